@@ -1,0 +1,82 @@
+# The plug-in: one shared-code library (target Veltrane) that the VST3, the standalone program, the tests and the
+# benchmarks all link; the format wrappers add only their own shells.
+find_package(PkgConfig REQUIRED)
+# Debian's JUCE has its bundled codec sources removed, so the system codecs are linked instead.
+pkg_check_modules(VELTRANE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
+juce_add_plugin(Veltrane
+    PRODUCT_NAME "Veltrane"
+    COMPANY_NAME "Zorq Labs"
+    BUNDLE_ID "com.zorqlabs.Veltrane"
+    PLUGIN_MANUFACTURER_CODE Zorq
+    PLUGIN_CODE Vltr
+    VERSION ${PROJECT_VERSION}
+    FORMATS VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# Every folder of the plug-in contributes all its sources; recording/ui and editor code sit in the same library.
+set(VELTRANE_PLUGIN_DIRS engine service editor dialogs recording)
+set(VELTRANE_PLUGIN_SOURCES "")
+foreach(dir ${VELTRANE_PLUGIN_DIRS})
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND VELTRANE_PLUGIN_SOURCES ${dir_sources})
+endforeach()
+target_sources(Veltrane PRIVATE ${VELTRANE_PLUGIN_SOURCES})
+
+# The standalone program's own application object lives only in the standalone target.
+file(GLOB VELTRANE_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/standalone/*.cpp")
+if(VELTRANE_STANDALONE_SOURCES)
+    target_sources(Veltrane_Standalone PRIVATE ${VELTRANE_STANDALONE_SOURCES})
+    target_compile_definitions(Veltrane_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_link_libraries(Veltrane_Standalone PRIVATE veltrane_warnings)
+endif()
+
+target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+
+target_compile_definitions(Veltrane
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        VELTRANE_VERSION_STRING="${PROJECT_VERSION}")
+
+juce_generate_juce_header(Veltrane)
+
+set(VELTRANE_PLUGIN_DSP_LIBS "")
+foreach(lib veltrane_nam veltrane_effects)
+    if(TARGET ${lib})
+        list(APPEND VELTRANE_PLUGIN_DSP_LIBS ${lib})
+    endif()
+endforeach()
+
+target_link_libraries(Veltrane
+    PUBLIC
+        ${VELTRANE_PLUGIN_DSP_LIBS}
+    PRIVATE
+        veltrane_warnings
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_recommended_config_flags
+        PkgConfig::VELTRANE_CODECS)
+
+# Tests and benchmarks link the compiled shared code and borrow its JUCE include paths and definitions, so JUCE is
+# compiled once per build tree.
+add_library(veltrane_plugin_code INTERFACE)
+target_link_libraries(veltrane_plugin_code INTERFACE Veltrane)
+target_include_directories(veltrane_plugin_code INTERFACE $<TARGET_PROPERTY:Veltrane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(veltrane_plugin_code INTERFACE $<TARGET_PROPERTY:Veltrane,COMPILE_DEFINITIONS>)
+target_compile_options(veltrane_plugin_code INTERFACE $<TARGET_PROPERTY:Veltrane,COMPILE_OPTIONS>)
