@@ -1,5 +1,10 @@
 #include "effects/ModuleCatalogue.h"
 
+#include "effects/ChorusModule.h"
+#include "effects/FlangerModule.h"
+#include "effects/PhaserModule.h"
+#include "effects/TremoloModule.h"
+
 #include <cstring>
 
 namespace veltrane::fx
@@ -8,6 +13,10 @@ namespace
 {
 // One row per module, in chain-table order. The last row only ends the list.
 const ModuleCatalogueEntry kCatalogue[] = {
+    {"chorus", makeChorusModule},
+    {"flanger", makeFlangerModule},
+    {"phaser", makePhaserModule},
+    {"tremolo", makeTremoloModule},
     {nullptr, nullptr},
 };
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// "tremolo": one channel. A triangle LFO drives a lamp-and-photocell model whose resistance, in a divider with
+// 2700 ohms, sets the signal's gain; the cell's lag softens the tremolo's shape.
+
+#include "effects/EffectModuleDescriptor.h"
+
+#include <cstdint>
+
+namespace veltrane::fx
+{
+struct TremoloModule : EffectModuleDescriptor
+{
+    // Variables.
+    float shape = 0.0f;   // "tremolo.SINE": 0 triangle, 1 sine, 2 square
+    float depth = 0.5f;
+    float freq = 5.0f;    // Hz
+    float wetDry = 100.0f; // percent of processed signal
+
+    // Rate constants.
+    double samplePeriod = 1.0 / 44100.0;
+    double halfRate = 22050.0;
+
+    // Audio state. The triangle counts 1, 2, ..., N, N - 1, ..., 0, 1, ... (period 2N samples).
+    std::int32_t direction = 0;
+    std::int32_t count = 0;
+    double cell = 0.0; // photocell state h: 0 dark
+};
+
+EffectModuleDescriptor* makeTremoloModule();
+
+// Half period of the triangle for a rate: trunc((fs / 2) / f), never below 1.
+std::int32_t tremoloHalfPeriod(double halfRate, float freq);
+
+// Advances the triangle by one sample and returns its new count.
+std::int32_t advanceTremoloTriangle(TremoloModule& m, std::int32_t halfPeriod);
+} // namespace veltrane::fx
