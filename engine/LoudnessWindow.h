@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace veltrane
+{
+// The last 400 ms of weighted power (left² + right² per sample) with a running sum, so the mean costs nothing per
+// sample.
+class LoudnessWindow
+{
+public:
+    // Allocates; call before audio runs.
+    void prepare(double sampleRate);
+
+    void push(float power) noexcept
+    {
+        sum -= static_cast<double>(entries[static_cast<std::size_t>(writeIndex)]);
+        entries[static_cast<std::size_t>(writeIndex)] = power;
+        sum += static_cast<double>(power);
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        if (count < length)
+            ++count;
+
+        // The running sum keeps a rounding residue after loud input; once the whole window is silent the true sum
+        // is exactly zero, so silence reads as silence however long the session.
+        zeroRun = power == 0.0f ? zeroRun + 1 : 0;
+        if (zeroRun >= length)
+            sum = 0.0;
+    }
+
+    bool isPrepared() const noexcept { return length > 0; }
+    int size() const noexcept { return length; }
+    int validEntries() const noexcept { return count; }
+    double mean() const noexcept { return count > 0 ? sum / count : 0.0; }
+
+private:
+    std::vector<float> entries;
+    int length = 0;
+    int writeIndex = 0;
+    int count = 0;
+    int zeroRun = 0;
+    double sum = 0.0;
+};
+} // namespace veltrane
