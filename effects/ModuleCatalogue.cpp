@@ -1,9 +1,13 @@
 #include "effects/ModuleCatalogue.h"
 
 #include "effects/ChorusModule.h"
+#include "effects/CompressorModule.h"
+#include "effects/DidestModule.h"
 #include "effects/FlangerModule.h"
 #include "effects/PhaserModule.h"
 #include "effects/TremoloModule.h"
+#include "effects/Ts9simModule.h"
+#include "effects/ZitaRev1Module.h"
 
 #include <cstring>
 
@@ -13,10 +17,14 @@ namespace
 {
 // One row per module, in chain-table order. The last row only ends the list.
 const ModuleCatalogueEntry kCatalogue[] = {
+    {"compressor", makeCompressorModule},
+    {"ts9sim", makeTs9simModule},
     {"chorus", makeChorusModule},
     {"flanger", makeFlangerModule},
+    {"didest", makeDidestModule},
     {"phaser", makePhaserModule},
     {"tremolo", makeTremoloModule},
+    {"zita_rev1", makeZitaRev1Module},
     {nullptr, nullptr},
 };
 } // namespace
