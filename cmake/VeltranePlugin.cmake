@@ -29,13 +29,17 @@ foreach(dir ${VELTRANE_PLUGIN_DIRS})
     list(APPEND VELTRANE_PLUGIN_SOURCES ${dir_sources})
 endforeach()
 target_sources(Veltrane PRIVATE ${VELTRANE_PLUGIN_SOURCES})
+# The shared-code target also compiles JUCE's module sources, so the warning flags go on our files only.
+if(VELTRANE_PLUGIN_SOURCES)
+    set_source_files_properties(${VELTRANE_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${VELTRANE_WARNING_FLAGS}")
+endif()
 
 # The standalone program's own application object lives only in the standalone target.
 file(GLOB VELTRANE_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/standalone/*.cpp")
 if(VELTRANE_STANDALONE_SOURCES)
     target_sources(Veltrane_Standalone PRIVATE ${VELTRANE_STANDALONE_SOURCES})
     target_compile_definitions(Veltrane_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
-    target_link_libraries(Veltrane_Standalone PRIVATE veltrane_warnings)
+    set_source_files_properties(${VELTRANE_STANDALONE_SOURCES} PROPERTIES COMPILE_OPTIONS "${VELTRANE_WARNING_FLAGS}")
 endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -64,7 +68,6 @@ target_link_libraries(Veltrane
     PUBLIC
         ${VELTRANE_PLUGIN_DSP_LIBS}
     PRIVATE
-        veltrane_warnings
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats
