@@ -12,7 +12,6 @@ void LoudnessWindow::prepare(double sampleRate)
     entries.assign(static_cast<std::size_t>(length), 0.0f);
     writeIndex = 0;
     count = 0;
-    zeroRun = 0;
     sum = 0.0;
 }
 } // namespace veltrane

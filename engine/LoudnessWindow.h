@@ -21,12 +21,6 @@ public:
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
         if (count < length)
             ++count;
-
-        // The running sum keeps a rounding residue after loud input; once the whole window is silent the true sum
-        // is exactly zero, so silence reads as silence however long the session.
-        zeroRun = power == 0.0f ? zeroRun + 1 : 0;
-        if (zeroRun >= length)
-            sum = 0.0;
     }
 
     bool isPrepared() const noexcept { return length > 0; }
@@ -39,7 +33,6 @@ private:
     int length = 0;
     int writeIndex = 0;
     int count = 0;
-    int zeroRun = 0;
     double sum = 0.0;
 };
 } // namespace veltrane

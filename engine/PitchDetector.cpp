@@ -73,7 +73,9 @@ void PitchDetector::start()
     seenGeneration = -1;
     publish({});
     listening.store(true, std::memory_order_release);
-    startThread(juce::Thread::Priority::low);
+    // Without a thread nothing would drain the ring; stay stopped so the next opening tries again.
+    if (!startThread(juce::Thread::Priority::low))
+        listening.store(false, std::memory_order_release);
 }
 
 void PitchDetector::stop()
