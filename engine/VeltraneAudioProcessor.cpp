@@ -4,6 +4,8 @@
 #include "engine/ParameterIds.h"
 #include "engine/ParameterLayout.h"
 
+#include <algorithm>
+
 namespace veltrane
 {
 VeltraneAudioProcessor::VeltraneAudioProcessor()
@@ -22,10 +24,31 @@ VeltraneAudioProcessor::~VeltraneAudioProcessor()
 
 const juce::String VeltraneAudioProcessor::getName() const { return "Veltrane"; }
 
-void VeltraneAudioProcessor::prepareToPlay(double sampleRate, int)
+void VeltraneAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const int maxBlock = std::max(0, maximumExpectedSamplesPerBlock);
     currentSampleRate = sampleRate;
-    inputMute.muted.store(!isNonRealtime());
+    meters.prepare(sampleRate);
+    monoScratch.setSize(1, maxBlock);
+    noiseGate.prepare(sampleRate);
+
+    // Every (re)start of audio mutes the input again; the next block ramps down from wherever it was. An offline
+    // render has nobody listening for feedback, so it plays live.
+    inputRamp.prepare(sampleRate, inputMute.muted.load());
+    if (isNonRealtime())
+    {
+        inputMute.muted.store(false);
+        inputRamp.jumpTo(1.0f);
+    }
+    else
+    {
+        inputMute.muted.store(true);
+    }
+
+    takeChannels = getTotalNumInputChannels() >= 2 ? 2 : 1;
+    takeSampleRate = sampleRate;
+    if (sampleRate > 0.0)
+        pitchDetector.setSampleRate(sampleRate);
 }
 
 void VeltraneAudioProcessor::releaseResources() {}
@@ -33,8 +56,85 @@ void VeltraneAudioProcessor::releaseResources() {}
 void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (inputMute.muted.load())
+    syncGateSettings();
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numChannels < 1)
+        return;
+
+    const bool stereo = numChannels >= 2;
+    float* left = buffer.getWritePointer(0);
+    float* right = nullptr;
+    if (stereo)
+    {
+        right = buffer.getWritePointer(1);
+    }
+    else
+    {
+        if (monoScratch.getNumSamples() < n)
+            monoScratch.setSize(1, n, false, false, true); // a host that exceeds its announced block size
+        right = monoScratch.getWritePointer(0);
+        std::copy(left, left + n, right);
+    }
+    selectInput(left, right, n, stereo);
+
+    if (n > 0)
+        pitchDetector.push(left, right, n);
+
+    if (n > 0)
+        applyInputRamp(left, stereo ? right : nullptr, n);
+
+    const auto* gateOn = parameters.getRawParameterValue(param::noiseGateOn);
+    if (gateOn != nullptr && gateOn->load() >= 0.5f && n > 0)
+    {
+        noiseGate.process(left, n, 0);
+        if (stereo)
+            noiseGate.process(right, n, 1);
+    }
+
+    if (inputMute.muted.load() && inputRamp.current <= 0.0f && !buffer.hasBeenCleared())
         buffer.clear();
+
+    if (n > 0)
+        meters.update(buffer.getReadPointer(0), stereo ? buffer.getReadPointer(1) : nullptr, n);
+}
+
+void VeltraneAudioProcessor::syncGateSettings()
+{
+    auto plain = [this](const char* id, float fallback) {
+        const auto* v = parameters.getRawParameterValue(id);
+        return v != nullptr ? v->load() : fallback;
+    };
+    noiseGate.setControls(plain(param::noiseGateThreshold, 0.08f), plain(param::noiseGateRatio, 0.5f),
+                          plain(param::noiseGateAttack, 0.1f), plain(param::noiseGateRelease, 0.4f));
+}
+
+void VeltraneAudioProcessor::selectInput(float* left, float* right, int numSamples, bool stereo)
+{
+    if (!stereo)
+        return;
+    auto* source = dynamic_cast<juce::AudioParameterChoice*>(parameters.getParameter(param::inputSource));
+    const int choice = source != nullptr ? source->getIndex() : -1;
+    if (choice == 0)
+        std::copy(left, left + numSamples, right);
+    else if (choice == 1)
+        std::copy(right, right + numSamples, left);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+}
+
+void VeltraneAudioProcessor::applyInputRamp(float* left, float* right, int numSamples)
+{
+    inputRamp.setTarget(inputMute.muted.load() ? 0.0f : 1.0f);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = inputRamp.next();
+        left[i] *= gain;
+        if (right != nullptr)
+            right[i] *= gain;
+    }
 }
 
 double VeltraneAudioProcessor::getTailLengthSeconds() const { return 5.0; }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "engine/InputMuteController.h"
+#include "engine/InputRamp.h"
+#include "engine/MeterValues.h"
+#include "engine/NoiseGate.h"
+#include "engine/OutputMeters.h"
+#include "engine/PitchDetector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,11 +40,24 @@ public:
     juce::String getSourcePresetId() const;
     void setSourcePresetId(const juce::String& id);
 
+
     juce::AudioProcessorValueTreeState parameters;
     double currentSampleRate = 44100.0;
+    MeterValues meterValues;
+    OutputMeters meters { meterValues };
+    juce::AudioBuffer<float> monoScratch;
+    InputRamp inputRamp;
+    NoiseGate noiseGate;
     InputMuteController inputMute;
+    tuner::PitchDetector pitchDetector;
+    int takeChannels = 2;
+    double takeSampleRate = 0.0;
 
 private:
+    void syncGateSettings();
+    void selectInput(float* left, float* right, int numSamples, bool stereo);
+    void applyInputRamp(float* left, float* right, int numSamples);
+
     juce::String sourcePresetId;
     juce::CriticalSection sourcePresetLock;
 
