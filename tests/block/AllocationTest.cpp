@@ -1,0 +1,76 @@
+#include "engine/VeltraneAudioProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace veltrane
+{
+namespace
+{
+TEST(RealTime, SteadyBlocksAllocateNothingWithEveryParameterMoving)
+{
+    VeltraneAudioProcessor p;
+    constexpr int blockSize = 128;
+    p.prepareToPlay(48000.0, blockSize);
+    p.inputMute.muted = false;
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    double phase = 0.0;
+
+    auto* ampModel = p.parameters.getParameter("amp_model");
+    auto runBlock = [&](bool counted) {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float s = 0.2f * float(std::sin(phase));
+            phase += 0.0576;
+            buffer.setSample(0, i, s);
+            buffer.setSample(1, i, s);
+        }
+        if (!counted)
+        {
+            p.processBlock(buffer, midi);
+            return std::size_t(0);
+        }
+        testing::ScopedAllocationCount count;
+        p.processBlock(buffer, midi);
+        return count.count();
+    };
+
+    // Warm up with every pedal and the gate on.
+    for (auto* param : p.getParameters())
+        if (param != ampModel)
+            param->setValueNotifyingHost(1.0f);
+    p.inputMute.muted = false;
+    for (int k = 0; k < 20; ++k)
+        runBlock(false);
+
+    std::size_t allocations = 0;
+    for (int k = 0; k < 2000; ++k)
+    {
+        // Move every parameter but the amp model (whose change rebuilds on purpose) and the switches, which stay on.
+        for (auto* param : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(param);
+            if (param == ampModel || ranged == nullptr || ranged->getNumSteps() == 2)
+                continue;
+            param->setValueNotifyingHost(unit(rng));
+        }
+        p.inputMute.muted = (k / 300) % 2 == 1; // ramps both ways too
+        allocations += runBlock(true);
+    }
+    EXPECT_EQ(allocations, 0u);
+
+    // The counter itself works: a block that grows the one-channel scratch allocates.
+    juce::AudioBuffer<float> mono(1, blockSize * 4);
+    testing::ScopedAllocationCount count;
+    p.processBlock(mono, midi);
+    EXPECT_GT(count.count(), 0u);
+}
+} // namespace
+} // namespace veltrane
