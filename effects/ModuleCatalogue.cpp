@@ -4,6 +4,7 @@
 #include "effects/CompressorModule.h"
 #include "effects/DidestModule.h"
 #include "effects/FlangerModule.h"
+#include "effects/FuzzFaceModule.h"
 #include "effects/PhaserModule.h"
 #include "effects/TremoloModule.h"
 #include "effects/Ts9simModule.h"
@@ -19,6 +20,7 @@ namespace
 const ModuleCatalogueEntry kCatalogue[] = {
     {"compressor", makeCompressorModule},
     {"ts9sim", makeTs9simModule},
+    {"fuzzfacegt", makeFuzzFaceModule},
     {"chorus", makeChorusModule},
     {"flanger", makeFlangerModule},
     {"didest", makeDidestModule},
