@@ -1,5 +1,6 @@
 #include "effects/ModuleCatalogue.h"
 
+#include "effects/AutoWahModule.h"
 #include "effects/ChorusModule.h"
 #include "effects/CompressorModule.h"
 #include "effects/DidestModule.h"
@@ -19,6 +20,7 @@ namespace
 // One row per module, in chain-table order. The last row only ends the list.
 const ModuleCatalogueEntry kCatalogue[] = {
     {"compressor", makeCompressorModule},
+    {"auto", makeAutoWahModule},
     {"ts9sim", makeTs9simModule},
     {"fuzzfacegt", makeFuzzFaceModule},
     {"chorus", makeChorusModule},
