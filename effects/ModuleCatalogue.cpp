@@ -1,6 +1,7 @@
 #include "effects/ModuleCatalogue.h"
 
 #include "effects/AutoWahModule.h"
+#include "effects/BossDs1Module.h"
 #include "effects/ChorusModule.h"
 #include "effects/CompressorModule.h"
 #include "effects/DidestModule.h"
@@ -23,6 +24,7 @@ const ModuleCatalogueEntry kCatalogue[] = {
     {"auto", makeAutoWahModule},
     {"ts9sim", makeTs9simModule},
     {"fuzzfacegt", makeFuzzFaceModule},
+    {"bossds1", makeBossDs1Module},
     {"chorus", makeChorusModule},
     {"flanger", makeFlangerModule},
     {"didest", makeDidestModule},
