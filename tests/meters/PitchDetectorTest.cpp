@@ -28,11 +28,14 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
-// After start, the thread's own configuration publishes one more idle result and empties the ring; input pushed
-// before that would be discarded.
-void waitUntilConfigured(const PitchDetector& detector, int sequenceAfterStart)
+// Starts listening and waits for the thread's own configuration, which publishes one more idle result after
+// start's and empties the ring: input pushed before that would be discarded. Returns the sequence reached.
+int startAndWaitUntilConfigured(PitchDetector& detector)
 {
-    ASSERT_TRUE(eventually([&] { return detector.getLatest().sequence >= sequenceAfterStart + 1; }));
+    const int before = detector.getLatest().sequence;
+    detector.start();
+    EXPECT_TRUE(eventually([&] { return detector.getLatest().sequence >= before + 2; }));
+    return detector.getLatest().sequence;
 }
 
 // Pushes like an audio callback that never overruns the ring: blocks of 512, each once there is room.
@@ -97,11 +100,8 @@ TEST(PitchDetector, FindsTheToneThroughItsThreadAndRestartsClean)
 
     for (int round = 0; round < 2; ++round)
     {
-        detector.start();
-        const int started = detector.getLatest().sequence;
+        const int configured = startAndWaitUntilConfigured(detector);
         EXPECT_FALSE(detector.getLatest().hasPitch);
-        waitUntilConfigured(detector, started);
-        const int configured = detector.getLatest().sequence;
 
         // Five hops: the first fills the window, each further one publishes.
         const auto left = sine(110.0, 48000.0, 0.1, 5 * 2048);
@@ -122,9 +122,7 @@ TEST(PitchDetector, FindsTheToneThroughItsThreadAndRestartsClean)
 TEST(PitchDetector, SecondStartLeavesTheAnalysisAlone)
 {
     PitchDetector detector;
-    detector.start();
-    waitUntilConfigured(detector, 1);
-    const int configured = detector.getLatest().sequence;
+    const int configured = startAndWaitUntilConfigured(detector);
     feed(detector, sine(220.0, 48000.0, 0.1, 3 * 2048));
     ASSERT_TRUE(eventually([&] { return detector.getLatest().sequence >= configured + 2; }));
 
@@ -141,9 +139,7 @@ TEST(PitchDetector, RateChangeWhileListeningRestartsTheAnalysisAtTheNewRate)
 {
     PitchDetector detector;
     detector.setSampleRate(44100.0);
-    detector.start();
-    waitUntilConfigured(detector, 1);
-    int configured = detector.getLatest().sequence;
+    int configured = startAndWaitUntilConfigured(detector);
     feed(detector, sine(330.0, 44100.0, 0.1, 3 * 2048));
     ASSERT_TRUE(eventually([&] { return detector.getLatest().sequence >= configured + 2; }));
     ASSERT_TRUE(detector.getLatest().hasPitch);
@@ -167,9 +163,7 @@ TEST(PitchDetector, HopsLargerThanTheRingAreGatheredInParts)
     // At 384 kHz one hop is 16384 input samples, one more than the ring can hold.
     PitchDetector detector;
     detector.setSampleRate(384000.0);
-    detector.start();
-    waitUntilConfigured(detector, 1);
-    const int configured = detector.getLatest().sequence;
+    const int configured = startAndWaitUntilConfigured(detector);
     feed(detector, sine(82.407, 384000.0, 0.1, 3 * 16384));
     ASSERT_TRUE(eventually([&] { return detector.getLatest().sequence >= configured + 2; }));
     const auto r = detector.getLatest();
@@ -181,9 +175,7 @@ TEST(PitchDetector, HopsLargerThanTheRingAreGatheredInParts)
 TEST(PitchDetector, DetectorThreadAllocatesNothingWhileAnalysing)
 {
     PitchDetector detector;
-    detector.start();
-    waitUntilConfigured(detector, 1);
-    const int configured = detector.getLatest().sequence;
+    const int configured = startAndWaitUntilConfigured(detector);
 
     long allocations = 0;
     {
@@ -208,8 +200,7 @@ TEST(PitchDetector, ReaderAlwaysSeesWholeResults)
     constexpr double fs = 8000.0;
     PitchDetector detector;
     detector.setSampleRate(fs);
-    detector.start();
-    waitUntilConfigured(detector, 1);
+    startAndWaitUntilConfigured(detector);
 
     std::atomic<bool> done { false };
     std::atomic<int> broken { 0 };
