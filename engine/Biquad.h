@@ -12,11 +12,15 @@ struct BiquadCoefficients
 {
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
 
-    // From the framework's { b0, b1, b2, a0, a1, a2 } order, divided by a0 the way the framework does it.
+    // From the framework's { b0, b1, b2, a0, a1, a2 } order, normalised by a0. Dividing (rather than multiplying by
+    // 1 / a0) keeps a band set to 0 dB exact: b0 comes out as exactly 1, so the filter passes audio bit for bit instead
+    // of adding a low-frequency gain error that its poles near DC amplify.
     static BiquadCoefficients fromRaw(const std::array<float, 6>& raw) noexcept
     {
-        const float a0Inv = raw[3] != 0.0f ? 1.0f / raw[3] : 0.0f;
-        return { raw[0] * a0Inv, raw[1] * a0Inv, raw[2] * a0Inv, raw[4] * a0Inv, raw[5] * a0Inv };
+        const float a0 = raw[3];
+        if (a0 == 0.0f)
+            return { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        return { raw[0] / a0, raw[1] / a0, raw[2] / a0, raw[4] / a0, raw[5] / a0 };
     }
 
     using Makers = juce::dsp::IIR::ArrayCoefficients<float>;

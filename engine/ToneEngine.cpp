@@ -1,0 +1,263 @@
+#include "engine/ToneEngine.h"
+
+#include "engine/BuiltInModels.h"
+#include "engine/GainStaging.h"
+#include "engine/MakeupGain.h"
+#include "engine/ToneStage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace veltrane
+{
+namespace
+{
+void applyGain(float* left, float* right, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+bool sameSamples(const float* a, const float* b, int numSamples) noexcept
+{
+    return std::memcmp(a, b, static_cast<std::size_t>(numSamples) * sizeof(float)) == 0;
+}
+} // namespace
+
+std::unique_ptr<ToneEngine> ToneEngine::create() { return std::make_unique<ToneEngine>(); }
+
+void ToneEngine::destroy(std::unique_ptr<ToneEngine>& engine) noexcept { engine.reset(); }
+
+void ToneEngine::prepare(double newSampleRate, int newMaxBlockSize)
+{
+    sampleRate = newSampleRate;
+    maxBlockSize = newMaxBlockSize;
+    phaserDry.prepare(maxBlockSize);
+    dry.prepare(maxBlockSize);
+    rebuildForAmpModel();
+}
+
+void ToneEngine::setAmpSettings(const AmpSettings& settings)
+{
+    ampSettings = settings;
+    if (settings.ampModel == builtAmpModel)
+    {
+        applyAmpSettings();
+        return;
+    }
+    builtAmpModel = settings.ampModel;
+    rebuildForAmpModel();
+}
+
+void ToneEngine::setEffectSettings(const EffectSettings& settings) noexcept
+{
+    effectSettings = settings;
+    applyEffectSettings();
+}
+
+void ToneEngine::rebuildForAmpModel()
+{
+    updateHighPass();
+    createEffectModules();
+    prepareBuiltInEffects();
+    loadBuiltInModels();
+    for (auto& stage : toneStage)
+    {
+        stage.left.reset();
+        stage.right.reset();
+    }
+    updateEq();
+    applyAmpSettings();
+    applyEffectSettings();
+}
+
+void ToneEngine::applyAmpSettings() noexcept { updateEq(); }
+
+void ToneEngine::applyEffectSettings() noexcept
+{
+    modules.apply(effectSettings);
+    // Own effects take their settings here.
+}
+
+void ToneEngine::updateHighPass() noexcept
+{
+    const auto coefficients = rumbleHighPassCoefficients(sampleRate);
+    highPassLeft.setCoefficients(coefficients);
+    highPassRight.setCoefficients(coefficients);
+    highPassLeft.reset();
+    highPassRight.reset();
+}
+
+void ToneEngine::updateEq() noexcept
+{
+    const std::array<float, 4> controls {ampSettings.bass, ampSettings.middle, ampSettings.treble,
+                                         ampSettings.presence};
+    for (std::size_t i = 0; i < toneStage.size(); ++i)
+    {
+        const auto coefficients = toneBandCoefficients(toneBands[i], controls[i], sampleRate);
+        toneStage[i].left.setCoefficients(coefficients);
+        toneStage[i].right.setCoefficients(coefficients);
+    }
+}
+
+void ToneEngine::createEffectModules() { modules.create(sampleRate); }
+
+void ToneEngine::releaseEffectModules() noexcept { modules.release(); }
+
+void ToneEngine::prepareBuiltInEffects()
+{
+    // Own effects are prepared here, for sampleRate and maxBlockSize.
+}
+
+void ToneEngine::loadBuiltInModels()
+{
+    const std::string path = builtInModelPath(builtAmpModel).getFullPathName().toStdString();
+
+    const int leftResult = leftModel.load(path);
+    const int rightResult = rightModel.load(path);
+
+    if (leftResult != NamModelSlot::loaded)
+        std::fprintf(stderr, "[NAM] load failed L: %s \u2014 %s\n", path.c_str(), leftModel.getLastError().c_str());
+    if (rightResult != NamModelSlot::loaded)
+        std::fprintf(stderr, "[NAM] load failed R: %s \u2014 %s\n", path.c_str(), rightModel.getLastError().c_str());
+
+    const int blockSize = std::max(1, maxBlockSize);
+    leftModel.prepare(sampleRate, blockSize);
+    rightModel.prepare(sampleRate, blockSize);
+
+    // Two fresh instances of one file start in the same state. When both files were missing, each slot kept its
+    // model, so whatever held before still holds.
+    if (leftResult == NamModelSlot::loaded && rightResult == NamModelSlot::loaded)
+    {
+        slotsHoldSameModel = true;
+        rightModelBehind = false;
+    }
+    else if (leftResult != NamModelSlot::fileMissing || rightResult != NamModelSlot::fileMissing)
+    {
+        slotsHoldSameModel = false;
+    }
+}
+
+void ToneEngine::process(float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples < 1)
+        return;
+
+    applyGain(left, right, numSamples, decibelsToGain(inputGainDb(ampSettings.gain)));
+    runModels(left, right, numSamples);
+    applyGain(left, right, numSamples, decibelsToGain(makeupGainDb(builtAmpModel, makeupGainOverrideDb())));
+    runToneStage(left, right, numSamples);
+    applyGain(left, right, numSamples, decibelsToGain(masterGainDb(ampSettings.master)));
+
+    highPassLeft.process(left, numSamples);
+    highPassRight.process(right, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = softClip(left[i]);
+        right[i] = softClip(right[i]);
+    }
+
+    runEffectChain(left, right, numSamples);
+}
+
+void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept
+{
+    // The same model fed the same samples gives the same samples, so one run serves both channels.
+    if (sharedModelRunEnabled && slotsHoldSameModel && leftModel.hasModel()
+        && sameSamples(left, right, numSamples))
+    {
+        leftModel.process(left, numSamples);
+        std::copy(left, left + numSamples, right);
+        rightModelBehind = true;
+        return;
+    }
+
+    // Channels that differ need the right model's own history; having skipped blocks, it starts again from a reset
+    // instead of from stale state. The processor never feeds different channels, so this is a safety net only.
+    if (rightModelBehind)
+    {
+        rightModel.prepare(sampleRate, std::max(1, maxBlockSize));
+        rightModelBehind = false;
+    }
+
+    leftModel.process(left, numSamples);
+    rightModel.process(right, numSamples);
+}
+
+void ToneEngine::runToneStage(float* left, float* right, int numSamples) noexcept
+{
+    auto& bass = toneStage[0];
+    auto& middle = toneStage[1];
+    auto& treble = toneStage[2];
+    auto& presence = toneStage[3];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = treble.left.processSample(middle.left.processSample(bass.left.processSample(left[i])));
+        right[i] = treble.right.processSample(middle.right.processSample(bass.right.processSample(right[i])));
+    }
+
+    presence.left.process(left, numSamples);
+    presence.right.process(right, numSamples);
+}
+
+void ToneEngine::runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept
+{
+    modules.processMono(leftSlot, left, numSamples);
+    modules.processMono(rightSlot, right, numSamples);
+}
+
+void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
+{
+    const auto& fx = effectSettings;
+
+    if (fx.compressor.on)
+        runMonoPedal(compressorLeftSlot, compressorRightSlot, left, right, n);
+    if (fx.envelopeFilter.on)
+        runMonoPedal(envelopeFilterLeftSlot, envelopeFilterRightSlot, left, right, n);
+    if (fx.overdrive.on)
+        runMonoPedal(overdriveLeftSlot, overdriveRightSlot, left, right, n);
+    if (fx.fuzzFace.on)
+        runMonoPedal(fuzzFaceLeftSlot, fuzzFaceRightSlot, left, right, n);
+    if (fx.ds1.on)
+        runMonoPedal(ds1LeftSlot, ds1RightSlot, left, right, n);
+    if (fx.chorus.on)
+        modules.processStereo(chorusSlot, left, right, n);
+
+    // The flanger's and the phaser's own mixes stay at 0; the engine blends them with the dry signal, over the
+    // first maxBlockSize samples of a longer block. Without a module the stage passes audio untouched.
+    if (fx.flanger.on && modules.canProcessStereo(flangerSlot))
+    {
+        const int covered = dry.capture(left, right, n);
+        modules.processStereo(flangerSlot, left, right, n);
+        dry.mixInto(left, right, covered, fx.flanger.mix);
+    }
+
+    if (fx.delay.on)
+        modules.processStereo(delaySlot, left, right, n);
+
+    if (fx.phaser.on && modules.canProcessStereo(phaserSlot))
+    {
+        const int covered = phaserDry.capture(left, right, n);
+        modules.processStereo(phaserSlot, left, right, n);
+        phaserDry.mixInto(left, right, covered, fx.phaser.mix);
+    }
+
+    // Own effect: univibe.
+
+    if (fx.tremolo.on)
+        runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, n);
+
+    // Own effect: rotary speaker.
+
+    // Own effect: spring reverb.
+
+    if (fx.reverb.on)
+        modules.processStereo(hallReverbSlot, left, right, n);
+}
+} // namespace veltrane
