@@ -249,6 +249,42 @@ TEST_F(ToneEngineTest, AmpModelChangeSilencesPedalTailsOtherControlsDoNot)
     EXPECT_GT(tailAfter([](AmpSettings& amp) { amp.bass = 0.6f; }), 1e-6) << tailModule;
 }
 
+TEST_F(ToneEngineTest, PedalSettingsReachTheModulesEveryBlockAndAfterARebuild)
+{
+    auto engine = ToneEngine::create();
+    engine->prepare(testRate, 128);
+    EffectSettings fx;
+    fx.delay.timeMs = 2000.0f;
+    fx.compressor.threshold = 0.25f;
+    fx.reverb.damping = 1.0f;
+
+    auto expectBound = [&](const char* when) {
+        int bound = 0;
+        for (int slot = 0; slot < moduleSlotCount; ++slot)
+        {
+            const auto values = boundVariableValues(slot, fx);
+            for (int i = 0; i < maxBoundVariablesPerSlot; ++i)
+                if (const float* variable = engine->getModules().boundVariable(slot, i))
+                {
+                    ++bound;
+                    EXPECT_EQ(*variable, values[static_cast<std::size_t>(i)]) << when << ", slot " << slot << " "
+                                                                              << moduleSlotBindings()[slot].variableIds[i];
+                }
+        }
+        return bound;
+    };
+
+    engine->setAmpSettings(neutralAmp(0));
+    engine->setEffectSettings(fx);
+    const int bound = expectBound("after the settings");
+    if (bound == 0)
+        GTEST_SKIP() << "no effect module in this build";
+
+    // A rebuild makes new instances; they hear the last settings before the next block's hand-over.
+    engine->setAmpSettings(neutralAmp(3));
+    EXPECT_EQ(expectBound("after a rebuild"), bound);
+}
+
 std::string failureLines(const std::string& path)
 {
     return "[NAM] load failed L: " + path + " \u2014 file does not exist: " + path + "\n" +
