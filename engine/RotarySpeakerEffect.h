@@ -19,13 +19,13 @@ public:
     RotarySpeakerEffect();
 
     // Clears the filters and delay lines; the LFO phases carry over.
-    void prepare (double newSampleRate, int maxBlockSize);
+    void prepare(double newSampleRate, int maxBlockSize);
 
     // Once per block, before process. The speed switches between slow and fast at once.
-    void setSettings (const EffectSettings::Rotary& newSettings) noexcept;
+    void setSettings(const EffectSettings::Rotary& newSettings) noexcept;
 
     // Processes both channels in place. While the pedal is off, audio and state stay untouched.
-    void process (float* left, float* right, int numSamples) noexcept;
+    void process(float* left, float* right, int numSamples) noexcept;
 
     float getHornRateHz() const noexcept { return hornRateHz; }
     float getDrumRateHz() const noexcept { return drumRateHz; }

@@ -13,22 +13,22 @@ namespace veltrane
 class SpringReverbEffect
 {
 public:
-    static constexpr int numCombs = 8;    // 0..3 left, 4..7 right
+    static constexpr int numCombs = 8;     // 0..3 left, 4..7 right
     static constexpr int numAllPasses = 4; // 0, 1 left in series; 2, 3 right in series
 
     SpringReverbEffect();
 
     // Sizes the buffers for the rate (samples already there stay) and restarts positions and comb memories.
-    void prepare (double sampleRate, int maxBlockSize);
+    void prepare(double sampleRate, int maxBlockSize);
 
     // Once per block, before process.
-    void setSettings (const EffectSettings::SpringReverb& newSettings) noexcept;
+    void setSettings(const EffectSettings::SpringReverb& newSettings) noexcept;
 
     // Processes both channels in place. While the pedal is off, audio and state stay untouched.
-    void process (float* left, float* right, int numSamples) noexcept;
+    void process(float* left, float* right, int numSamples) noexcept;
 
-    int getCombLength (int comb) const noexcept;
-    int getAllPassLength (int allPass) const noexcept;
+    int getCombLength(int comb) const noexcept;
+    int getAllPassLength(int allPass) const noexcept;
     float getCombFeedback() const noexcept { return combs[0].feedback; }
     float getCombDamping() const noexcept { return combs[0].damping; }
 
@@ -45,7 +45,7 @@ private:
         float damping = 0.0f;
         float memory = 0.0f;
 
-        float step (float input) noexcept;
+        float step(float input) noexcept;
     };
 
     struct AllPass
@@ -54,7 +54,7 @@ private:
         int position = 0;
         float feedback = 0.5f;
 
-        float step (float input) noexcept;
+        float step(float input) noexcept;
     };
 
     std::array<Comb, numCombs> combs;

@@ -18,33 +18,33 @@ UnivibeEffect::UnivibeEffect()
 {
     for (int k = 0; k < numStages; ++k)
     {
-        const auto index = static_cast<std::size_t> (k);
+        const auto index = static_cast<std::size_t>(k);
         // A second-order pass-through, so the stages pass audio until the pedal first runs and the filters never
         // change order (which would make them reallocate their state).
-        stageCoefficients[index] = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        leftStages[index] = Filter (stageCoefficients[index]);
-        rightStages[index] = Filter (stageCoefficients[index]);
+        stageCoefficients[index] = new Coefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        leftStages[index] = Filter(stageCoefficients[index]);
+        rightStages[index] = Filter(stageCoefficients[index]);
     }
 }
 
-void UnivibeEffect::prepare (double newSampleRate, int maxBlockSize)
+void UnivibeEffect::prepare(double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
 
     for (int k = 0; k < numStages; ++k)
     {
-        leftStages[static_cast<std::size_t> (k)].reset();
-        rightStages[static_cast<std::size_t> (k)].reset();
+        leftStages[static_cast<std::size_t>(k)].reset();
+        rightStages[static_cast<std::size_t>(k)].reset();
     }
 
-    dry.prepare (maxBlockSize);
+    dry.prepare(maxBlockSize);
 }
 
-void UnivibeEffect::advancePhase (int numSamples) noexcept
+void UnivibeEffect::advancePhase(int numSamples) noexcept
 {
-    double advanced = phase + settings.rateHz * static_cast<float> (numSamples) / sampleRate;
-    advanced -= std::floor (advanced);
-    phase = static_cast<float> (advanced);
+    double advanced = phase + settings.rateHz * static_cast<float>(numSamples) / sampleRate;
+    advanced -= std::floor(advanced);
+    phase = static_cast<float>(advanced);
 
     // A fraction just below 1 can round up to 1 in single precision.
     if (phase >= 1.0f || phase < 0.0f)
@@ -53,27 +53,27 @@ void UnivibeEffect::advancePhase (int numSamples) noexcept
 
 void UnivibeEffect::updateStages() noexcept
 {
-    const float lfo = std::sin (owneffects::twoPi * phase);
-    const float depth = std::clamp (settings.depth, 0.0f, 1.0f);
+    const float lfo = std::sin(owneffects::twoPi * phase);
+    const float depth = std::clamp(settings.depth, 0.0f, 1.0f);
     const float octaves = lfo * depth;
 
     for (int k = 0; k < numStages; ++k)
     {
-        const auto index = static_cast<std::size_t> (k);
-        const float frequency = std::clamp (baseFrequenciesHz[index] * std::pow (2.0f, octaves),
-                                            lowestStageHz, highestStageHz);
-        *stageCoefficients[index] = juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass (sampleRate, frequency,
-                                                                                           stageQ);
+        const auto index = static_cast<std::size_t>(k);
+        const float frequency =
+            std::clamp(baseFrequenciesHz[index] * std::pow(2.0f, octaves), lowestStageHz, highestStageHz);
+        *stageCoefficients[index] =
+            juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass(sampleRate, frequency, stageQ);
     }
 }
 
-void UnivibeEffect::process (float* left, float* right, int numSamples) noexcept
+void UnivibeEffect::process(float* left, float* right, int numSamples) noexcept
 {
-    if (! settings.on || numSamples < 1)
+    if (!settings.on || numSamples < 1)
         return;
 
-    const int count = dry.capture (left, right, numSamples);
-    advancePhase (numSamples);
+    const int count = dry.capture(left, right, numSamples);
+    advancePhase(numSamples);
     updateStages();
 
     for (int i = 0; i < count; ++i)
@@ -83,14 +83,14 @@ void UnivibeEffect::process (float* left, float* right, int numSamples) noexcept
 
         for (int k = 0; k < numStages; ++k)
         {
-            allPassedLeft = leftStages[static_cast<std::size_t> (k)].processSample (allPassedLeft);
-            allPassedRight = rightStages[static_cast<std::size_t> (k)].processSample (allPassedRight);
+            allPassedLeft = leftStages[static_cast<std::size_t>(k)].processSample(allPassedLeft);
+            allPassedRight = rightStages[static_cast<std::size_t>(k)].processSample(allPassedRight);
         }
 
         left[i] = (left[i] + allPassedLeft) * 0.5f;
         right[i] = (right[i] + allPassedRight) * 0.5f;
     }
 
-    dry.mixInto (left, right, count, settings.mix);
+    dry.mixInto(left, right, count, settings.mix);
 }
 } // namespace veltrane

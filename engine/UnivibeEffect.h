@@ -15,18 +15,18 @@ class UnivibeEffect
 {
 public:
     static constexpr int numStages = 4;
-    static constexpr std::array<float, numStages> baseFrequenciesHz { 250.0f, 500.0f, 1000.0f, 2000.0f };
+    static constexpr std::array<float, numStages> baseFrequenciesHz {250.0f, 500.0f, 1000.0f, 2000.0f};
 
     UnivibeEffect();
 
     // Clears the filter state; the coefficients and the LFO phase carry over.
-    void prepare (double newSampleRate, int maxBlockSize);
+    void prepare(double newSampleRate, int maxBlockSize);
 
     // Once per block, before process.
-    void setSettings (const EffectSettings::Univibe& newSettings) noexcept { settings = newSettings; }
+    void setSettings(const EffectSettings::Univibe& newSettings) noexcept { settings = newSettings; }
 
     // Processes both channels in place. While the pedal is off, audio and state stay untouched.
-    void process (float* left, float* right, int numSamples) noexcept;
+    void process(float* left, float* right, int numSamples) noexcept;
 
     // LFO phase in cycles, 0 <= phase < 1; the same for both channels.
     float getPhase() const noexcept { return phase; }
@@ -35,7 +35,7 @@ private:
     using Filter = juce::dsp::IIR::Filter<float>;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
-    void advancePhase (int numSamples) noexcept;
+    void advancePhase(int numSamples) noexcept;
     void updateStages() noexcept;
 
     // One coefficient object per stage, shared by the left and right filter and rewritten in place, so the

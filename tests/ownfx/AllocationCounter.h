@@ -9,8 +9,8 @@ class ScopedAllocationCounter
 public:
     ScopedAllocationCounter();
     ~ScopedAllocationCounter();
-    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
-    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter(const ScopedAllocationCounter&) = delete;
+    ScopedAllocationCounter& operator=(const ScopedAllocationCounter&) = delete;
 
     long count() const noexcept;
 };
