@@ -1,0 +1,102 @@
+#include "nam/detail/conv.h"
+
+#include "nam/detail/kernels.h"
+
+#include <stdexcept>
+
+namespace nam::detail {
+
+namespace {
+void checkGroups(int in, int out, int groups)
+{
+    if (groups < 1 || in % groups != 0 || out % groups != 0)
+        throw std::logic_error("nam: convolution groups were not validated");
+}
+} // namespace
+
+Conv1x1::Conv1x1(int in, int out, bool bias, int groups) : in_(in), out_(out), groups_(groups), bias_(bias)
+{
+    checkGroups(in, out, groups);
+}
+
+long long Conv1x1::weightCount(int in, int out, bool bias, int groups)
+{
+    return static_cast<long long>(out) * (in / groups) + (bias ? out : 0);
+}
+
+void Conv1x1::load(WeightReader& weights)
+{
+    const std::size_t n = static_cast<std::size_t>(out_) * static_cast<std::size_t>(in_ / groups_);
+    const float* p = weights.take(n);
+    w_.assign(p, p + n);
+    if (bias_) {
+        const float* q = weights.take(static_cast<std::size_t>(out_));
+        b_.assign(q, q + out_);
+    }
+}
+
+void Conv1x1::apply(const float* x, long xStride, float* y, long yStride, int n, bool accumulate) const
+{
+    const Kernels& k = kernels();
+    const int ig = in_ / groups_;
+    const int og = out_ / groups_;
+    for (int g = 0; g < groups_; ++g) {
+        k.dense(w_.data() + static_cast<long>(g) * og * ig, og, ig, x + g * ig * xStride, xStride,
+                y + g * og * yStride, yStride, n, accumulate);
+    }
+    if (bias_)
+        k.addBias(y, yStride, out_, n, b_.data());
+}
+
+DilatedConv::DilatedConv(int in, int out, int kernel, int dilation, bool bias, int groups)
+    : in_(in), out_(out), kernel_(kernel), dilation_(dilation), groups_(groups), bias_(bias)
+{
+    checkGroups(in, out, groups);
+}
+
+long long DilatedConv::weightCount(int in, int out, int kernel, bool bias, int groups)
+{
+    return static_cast<long long>(out) * (in / groups) * kernel + (bias ? out : 0);
+}
+
+void DilatedConv::load(WeightReader& weights)
+{
+    const int ig = in_ / groups_;
+    const int og = out_ / groups_;
+    const std::size_t perTap = static_cast<std::size_t>(out_) * static_cast<std::size_t>(ig);
+    w_.assign(perTap * static_cast<std::size_t>(kernel_), 0.0f);
+    // File order is [out][in of group][tap]; stored per tap so each tap is one matrix.
+    for (int o = 0; o < out_; ++o) {
+        const int g = o / og;
+        const int ol = o % og;
+        for (int i = 0; i < ig; ++i) {
+            const float* taps = weights.take(static_cast<std::size_t>(kernel_));
+            for (int t = 0; t < kernel_; ++t)
+                w_[t * perTap + (static_cast<std::size_t>(g) * og + ol) * ig + i] = taps[t];
+        }
+    }
+    if (bias_) {
+        const float* q = weights.take(static_cast<std::size_t>(out_));
+        b_.assign(q, q + out_);
+    }
+}
+
+void DilatedConv::apply(const float* x, long xStride, float* y, long yStride, int n) const
+{
+    const Kernels& k = kernels();
+    const int ig = in_ / groups_;
+    const int og = out_ / groups_;
+    const std::size_t perTap = static_cast<std::size_t>(out_) * static_cast<std::size_t>(ig);
+    for (int t = 0; t < kernel_; ++t) {
+        const float* xt = x - static_cast<long>(dilation_) * (kernel_ - 1 - t);
+        const float* wt = w_.data() + t * perTap;
+        for (int g = 0; g < groups_; ++g) {
+            k.dense(wt + static_cast<long>(g) * og * ig, og, ig, xt + g * ig * xStride, xStride, y + g * og * yStride,
+                    yStride, n, t > 0);
+        }
+    }
+    if (bias_)
+        k.addBias(y, yStride, out_, n, b_.data());
+}
+
+} // namespace nam::detail

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "nam/detail/history.h"
+#include "nam/detail/weights.h"
+
+#include <vector>
+
+namespace nam::detail {
+
+// A 1x1 convolution (a matrix per frame) with optional bias and groups. Weights in file order: for each group, for
+// each of its outputs, for each of its inputs; then the biases.
+class Conv1x1 {
+public:
+    Conv1x1() = default;
+    Conv1x1(int in, int out, bool bias, int groups);
+
+    static long long weightCount(int in, int out, bool bias, int groups);
+    void load(WeightReader& weights);
+
+    int in() const { return in_; }
+    int out() const { return out_; }
+
+    // y = W x + b for n frames. With `accumulate` (only without bias): y = y + W x.
+    void apply(const float* x, long xStride, float* y, long yStride, int n, bool accumulate = false) const;
+
+private:
+    int in_ = 0, out_ = 0, groups_ = 1;
+    bool bias_ = false;
+    std::vector<float> w_; // per group: (out/groups) x (in/groups), row-major
+    std::vector<float> b_;
+};
+
+// A causal dilated convolution: y[t] = sum over k of W_k x[t - dilation (K-1-k)] + b, the last tap on the current
+// frame. Weights in file order: for each output, for each input of its group, for each tap; then the biases.
+class DilatedConv {
+public:
+    DilatedConv() = default;
+    DilatedConv(int in, int out, int kernel, int dilation, bool bias, int groups);
+
+    static long long weightCount(int in, int out, int kernel, bool bias, int groups);
+    void load(WeightReader& weights);
+
+    int in() const { return in_; }
+    int out() const { return out_; }
+    // Frames of history the input needs.
+    int lookback() const { return dilation_ * (kernel_ - 1); }
+
+    // x points at the first of n new input frames inside a History (stride xStride) with lookback() frames before.
+    // Sums the taps in order k = 0..K-1, then adds the bias.
+    void apply(const float* x, long xStride, float* y, long yStride, int n) const;
+
+private:
+    int in_ = 0, out_ = 0, kernel_ = 1, dilation_ = 1, groups_ = 1;
+    bool bias_ = false;
+    std::vector<float> w_; // [tap][group][out/groups][in/groups]
+    std::vector<float> b_;
+};
+
+} // namespace nam::detail

@@ -1,0 +1,43 @@
+#pragma once
+
+// Inner loops of every model, compiled twice from kernels_impl.h: once for any x86-64 (SSE2) and once for AVX2,
+// picked at run time. Both use the same operations in the same order per output value (no fused multiply-add, no
+// reassociation), so they give bit-identical results and the output does not depend on the CPU.
+//
+// Matrices are row-major. "Rows" of data are n contiguous frames, rows `stride` floats apart.
+
+namespace nam::detail {
+
+struct Kernels {
+    // out[r][t] = s, or out[r][t] + s when accumulate, where s = sum over c of w[r][c] * x[c][t], summed in c order.
+    void (*dense)(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
+                  bool accumulate);
+    // out[r][t] += bias[r]
+    void (*addBias)(float* out, long outStride, int rows, int n, const float* bias);
+    // dst[t] = dst[t] + src[t]
+    void (*add)(float* dst, const float* src, int n);
+    // dst[t] = dst[t] * src[t]
+    void (*multiply)(float* dst, const float* src, int n);
+    // x[t] = x[t] * scale[t] + shift[t] (shift may be null: no shift)
+    void (*film)(float* x, const float* scale, const float* shift, int n);
+    // z[t] = alpha[t] * a[t] + (1 - alpha[t]) * z[t]
+    void (*blend)(float* z, const float* a, const float* alpha, int n);
+    // x[t] = x[t] * s
+    void (*scale)(float* x, float s, int n);
+
+    // Activations in place. tanh, sigmoid and exp are correctly rounded float results in all but rare cases
+    // (computed in double precision), which is what a float libm gives to within an ulp.
+    void (*tanh)(float* x, int n);
+    void (*sigmoid)(float* x, int n); // 1 / (1 + exp(-x)) in float, exp(-x) rounded to float first
+    void (*silu)(float* x, int n);    // x * sigmoid(x)
+    void (*fastTanh)(float* x, int n);
+};
+
+// The kernels for this CPU; the first call picks them.
+const Kernels& kernels();
+
+// Both variants, for tests that compare them. avx2Kernels() is null when the CPU lacks AVX2.
+const Kernels& genericKernels();
+const Kernels* avx2Kernels();
+
+} // namespace nam::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "nam/detail/conv.h"
+#include "nam/detail/history.h"
+#include "nam/detail/weights.h"
+#include "nam/wavenet/config.h"
+
+#include <vector>
+
+namespace nam::wavenet {
+
+// One stack of dilated layers with its head convolution. Runs a block at a time; all buffers are sized in
+// prepare(), so run() allocates nothing.
+class LayerArray {
+public:
+    // Takes this array's weights from the reader, in file order.
+    LayerArray(const LayerArrayConfig& config, detail::WeightReader& weights);
+
+    void prepare(int maxFrames);
+
+    // in: inputSize rows; cond: conditionSize rows; headInit: the rows the head accumulator starts from (the
+    // previous array's head output), or null for zeros. All row strides are given.
+    void run(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
+             long headInitStride, int n);
+
+    // After run(): the last layer's residual output (channels rows) and the head output (headSize rows),
+    // both with row stride rowStride().
+    const float* residual() const { return residual_; }
+    const float* headOutput() const { return headOut_.data(); }
+    long rowStride() const { return maxFrames_; }
+
+private:
+    struct Layer {
+        LayerConfig config;
+        detail::DilatedConv conv;
+        detail::Conv1x1 mixin;
+        detail::Conv1x1 layer1x1;
+        detail::Conv1x1 head1x1;
+        detail::Conv1x1 films[kFilmSlots];
+        detail::History input; // the convolution's input, after the pre-convolution FiLM
+    };
+
+    // x (rows of `target`) = x * scale + shift, with scale and shift from the FiLM's convolution of the condition.
+    void applyFilm(const Layer& layer, FilmSlot slot, float* target, long stride, int rows, int n);
+    void runLayer(Layer& layer, const float* cond, long condStride, float* skip, long skipStride, int n);
+
+    LayerArrayConfig config_;
+    detail::Conv1x1 rechannel_;
+    std::vector<Layer> layers_;
+    detail::DilatedConv headConv_;
+
+    int maxFrames_ = 0;
+    // Scratch, each `rows x maxFrames_`.
+    std::vector<float> x_; // the residual stream, updated in place layer by layer
+    std::vector<float> z_, mix_, act_, r_, s_, film_, cond_, headOut_;
+    detail::History skip_; // the head accumulator, which the head convolution reads with history
+    const float* residual_ = nullptr;
+    const float* condIn_ = nullptr; // the condition of the block being run
+    long condInStride_ = 0;
+};
+
+} // namespace nam::wavenet
