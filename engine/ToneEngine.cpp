@@ -132,14 +132,9 @@ void ToneEngine::loadBuiltInModels()
     // Two fresh instances of one file start in the same state. When both files were missing, each slot kept its
     // model, so whatever held before still holds.
     if (leftResult == NamModelSlot::loaded && rightResult == NamModelSlot::loaded)
-    {
         slotsHoldSameModel = true;
-        rightModelBehind = false;
-    }
     else if (leftResult != NamModelSlot::fileMissing || rightResult != NamModelSlot::fileMissing)
-    {
         slotsHoldSameModel = false;
-    }
 }
 
 void ToneEngine::process(float* left, float* right, int numSamples) noexcept
@@ -167,22 +162,15 @@ void ToneEngine::process(float* left, float* right, int numSamples) noexcept
 
 void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept
 {
-    // The same model fed the same samples gives the same samples, so one run serves both channels.
+    // The same model fed the same samples gives the same samples, so one run serves both channels. Channels that
+    // differ (the processor never sends such) run both models; the right one then resumes from the history it had
+    // when it last ran, which a causal model outgrows within its receptive field.
     if (sharedModelRunEnabled && slotsHoldSameModel && leftModel.hasModel()
         && sameSamples(left, right, numSamples))
     {
         leftModel.process(left, numSamples);
         std::copy(left, left + numSamples, right);
-        rightModelBehind = true;
         return;
-    }
-
-    // Channels that differ need the right model's own history; having skipped blocks, it starts again from a reset
-    // instead of from stale state. The processor never feeds different channels, so this is a safety net only.
-    if (rightModelBehind)
-    {
-        rightModel.prepare(sampleRate, std::max(1, maxBlockSize));
-        rightModelBehind = false;
     }
 
     leftModel.process(left, numSamples);

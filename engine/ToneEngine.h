@@ -87,6 +87,5 @@ private:
 
     bool sharedModelRunEnabled = true;
     bool slotsHoldSameModel = false; // both slots loaded the same file in the last rebuild that loaded any
-    bool rightModelBehind = false;   // the right model missed blocks the left one ran
 };
 } // namespace veltrane
