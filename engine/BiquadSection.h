@@ -1,13 +1,9 @@
 #pragma once
 
+#include "engine/Biquad.h"
+
 namespace veltrane
 {
-// Coefficients normalised by a0.
-struct BiquadCoefficients
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-};
-
 // One second-order section in direct form I, single precision.
 struct BiquadSection
 {

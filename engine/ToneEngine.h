@@ -45,6 +45,8 @@ public:
     void setSharedModelRunEnabled(bool enabled) noexcept { sharedModelRunEnabled = enabled; }
 
     std::uint8_t getBuiltAmpModel() const noexcept { return builtAmpModel; }
+    const AmpSettings& getAmpSettings() const noexcept { return ampSettings; }
+    const EffectSettings& getEffectSettings() const noexcept { return effectSettings; }
     const NamModelSlot& getLeftModel() const noexcept { return leftModel; }
     const NamModelSlot& getRightModel() const noexcept { return rightModel; }
     const ModuleHost& getModules() const noexcept { return modules; }

@@ -12,7 +12,8 @@ VeltraneAudioProcessor::VeltraneAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "VeltraneState", createParameterLayout())
+      parameters(*this, nullptr, "VeltraneState", createParameterLayout()),
+      toneEngine(ToneEngine::create())
 {
     parameters.addParameterListener(param::inputSource, &inputMute);
 }
@@ -27,6 +28,7 @@ const juce::String VeltraneAudioProcessor::getName() const { return "Veltrane"; 
 void VeltraneAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int maxBlock = std::max(0, maximumExpectedSamplesPerBlock);
+    toneEngine->prepare(sampleRate, maxBlock);
     currentSampleRate = sampleRate;
     meters.prepare(sampleRate);
     monoScratch.setSize(1, maxBlock);
@@ -56,7 +58,7 @@ void VeltraneAudioProcessor::releaseResources() {}
 void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    syncGateSettings();
+    syncParametersToEngine();
 
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -93,21 +95,13 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
             noiseGate.process(right, n, 1);
     }
 
+    toneEngine->process(left, right, n);
+
     if (inputMute.muted.load() && inputRamp.current <= 0.0f && !buffer.hasBeenCleared())
         buffer.clear();
 
     if (n > 0)
         meters.update(buffer.getReadPointer(0), stereo ? buffer.getReadPointer(1) : nullptr, n);
-}
-
-void VeltraneAudioProcessor::syncGateSettings()
-{
-    auto plain = [this](const char* id, float fallback) {
-        const auto* v = parameters.getRawParameterValue(id);
-        return v != nullptr ? v->load() : fallback;
-    };
-    noiseGate.setControls(plain(param::noiseGateThreshold, 0.08f), plain(param::noiseGateRatio, 0.5f),
-                          plain(param::noiseGateAttack, 0.1f), plain(param::noiseGateRelease, 0.4f));
 }
 
 void VeltraneAudioProcessor::selectInput(float* left, float* right, int numSamples, bool stereo)

@@ -6,6 +6,7 @@
 #include "engine/NoiseGate.h"
 #include "engine/OutputMeters.h"
 #include "engine/PitchDetector.h"
+#include "engine/ToneEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,7 +42,11 @@ public:
     void setSourcePresetId(const juce::String& id);
 
 
+    // Copies every sound parameter into the engine and the gate; first step of every block.
+    void syncParametersToEngine();
+
     juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<ToneEngine> toneEngine;
     double currentSampleRate = 44100.0;
     MeterValues meterValues;
     OutputMeters meters { meterValues };
@@ -54,7 +59,6 @@ public:
     double takeSampleRate = 0.0;
 
 private:
-    void syncGateSettings();
     void selectInput(float* left, float* right, int numSamples, bool stereo);
     void applyInputRamp(float* left, float* right, int numSamples);
 

@@ -75,10 +75,11 @@ TEST_F(Fixture, InputSourceChoosesTheChannel)
         setChoice("input_source", c.source);
         p.inputMute.muted = false; // a source change mutes; the user unmutes
         const float peak = run(c.left, c.right, 40);
+        // The silent rows only carry the filters' decaying tail of the row before.
         if (c.audible)
-            EXPECT_GT(peak, 1e-3f) << "source " << c.source << " L " << c.left;
+            EXPECT_GT(peak, 1e-2f) << "source " << c.source << " L " << c.left;
         else
-            EXPECT_EQ(peak, 0.0f) << "source " << c.source << " L " << c.left;
+            EXPECT_LT(peak, 1e-6f) << "source " << c.source << " L " << c.left;
     }
 }
 
