@@ -80,7 +80,9 @@ void ToneEngine::applyAmpSettings() noexcept { updateEq(); }
 void ToneEngine::applyEffectSettings() noexcept
 {
     modules.apply(effectSettings);
-    // Own effects take their settings here.
+    univibe.setSettings(effectSettings.univibe);
+    rotary.setSettings(effectSettings.rotary);
+    springReverb.setSettings(effectSettings.springReverb);
 }
 
 void ToneEngine::updateHighPass() noexcept
@@ -110,7 +112,9 @@ void ToneEngine::releaseEffectModules() noexcept { modules.release(); }
 
 void ToneEngine::prepareBuiltInEffects()
 {
-    // Own effects are prepared here, for sampleRate and maxBlockSize.
+    univibe.prepare(sampleRate, maxBlockSize);
+    rotary.prepare(sampleRate, maxBlockSize);
+    springReverb.prepare(sampleRate, maxBlockSize);
 }
 
 void ToneEngine::loadBuiltInModels()
@@ -236,14 +240,16 @@ void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
         phaserDry.mixInto(left, right, covered, fx.phaser.mix);
     }
 
-    // Own effect: univibe.
+    if (fx.univibe.on)
+        univibe.process(left, right, n);
 
     if (fx.tremolo.on)
         runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, n);
 
-    // Own effect: rotary speaker.
-
-    // Own effect: spring reverb.
+    if (fx.rotary.on)
+        rotary.process(left, right, n);
+    if (fx.springReverb.on)
+        springReverb.process(left, right, n);
 
     if (fx.reverb.on)
         modules.processStereo(hallReverbSlot, left, right, n);

@@ -5,6 +5,9 @@
 #include "engine/EngineSettings.h"
 #include "engine/ModuleHost.h"
 #include "engine/NamModelSlot.h"
+#include "engine/RotarySpeakerEffect.h"
+#include "engine/SpringReverbEffect.h"
+#include "engine/UnivibeEffect.h"
 
 #include <array>
 #include <cstdint>
@@ -83,7 +86,9 @@ private:
     std::array<StereoBiquad, 4> toneStage; // bass, middle, treble, presence
     DryMixBuffer phaserDry;
 
-    // Own effects (univibe, rotary speaker, spring reverb): their state goes here.
+    UnivibeEffect univibe;
+    RotarySpeakerEffect rotary;
+    SpringReverbEffect springReverb;
 
     DryMixBuffer dry; // the flanger's dry copy
 
