@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -153,6 +154,7 @@ TEST_F(Vst3Host, OfflineRenderSendsASineThroughAndRealtimeStartsMuted)
         }
         p->releaseResources();
         EXPECT_TRUE(finite);
+        EXPECT_LE(loudest, 1.0f) << "the soft clip bounds the output";
         if (offline)
             EXPECT_GT(loudest, 1e-3f) << "an offline render plays the input live";
         else
@@ -189,6 +191,13 @@ int main(int argc, char** argv)
     char home[] = "/tmp/veltrane-vst3-home-XXXXXX";
     if (mkdtemp(home) != nullptr)
         setenv("HOME", home, 1);
+    setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+
+    // A real (small) amp model as the first built-in one, so the render goes through the neural model too.
+    const auto profiles = std::filesystem::path(home) / ".config" / "Veltrane" / "Profiles";
+    std::filesystem::create_directories(profiles);
+    std::filesystem::copy_file(std::filesystem::path(VELTRANE_SHARED_DIR) / "nam-models" / "wavenet.nam",
+                               profiles / "01-fender-twin-clean-bright.nam");
     setenv("VELTRANE_HEADLESS", "1", 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
