@@ -204,6 +204,18 @@ void ToneEngine::runMonoPedal(int leftSlot, int rightSlot, float* left, float* r
     modules.processMono(rightSlot, right, numSamples);
 }
 
+// The flanger's and the phaser's own mixes stay at 0; the engine blends them with the dry signal, over the first
+// maxBlockSize samples of a longer block. Without a module the stage passes audio untouched.
+void ToneEngine::runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
+                                             int numSamples) noexcept
+{
+    if (!modules.canProcessStereo(slot))
+        return;
+    const int covered = dryCopy.capture(left, right, numSamples);
+    modules.processStereo(slot, left, right, numSamples);
+    dryCopy.mixInto(left, right, covered, mix);
+}
+
 void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
 {
     const auto& fx = effectSettings;
@@ -221,24 +233,12 @@ void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
     if (fx.chorus.on)
         modules.processStereo(chorusSlot, left, right, n);
 
-    // The flanger's and the phaser's own mixes stay at 0; the engine blends them with the dry signal, over the
-    // first maxBlockSize samples of a longer block. Without a module the stage passes audio untouched.
-    if (fx.flanger.on && modules.canProcessStereo(flangerSlot))
-    {
-        const int covered = dry.capture(left, right, n);
-        modules.processStereo(flangerSlot, left, right, n);
-        dry.mixInto(left, right, covered, fx.flanger.mix);
-    }
-
+    if (fx.flanger.on)
+        runStereoPedalWithEngineMix(flangerSlot, dry, fx.flanger.mix, left, right, n);
     if (fx.delay.on)
         modules.processStereo(delaySlot, left, right, n);
-
-    if (fx.phaser.on && modules.canProcessStereo(phaserSlot))
-    {
-        const int covered = phaserDry.capture(left, right, n);
-        modules.processStereo(phaserSlot, left, right, n);
-        phaserDry.mixInto(left, right, covered, fx.phaser.mix);
-    }
+    if (fx.phaser.on)
+        runStereoPedalWithEngineMix(phaserSlot, phaserDry, fx.phaser.mix, left, right, n);
 
     if (fx.univibe.on)
         univibe.process(left, right, n);

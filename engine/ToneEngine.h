@@ -69,6 +69,8 @@ private:
     void runToneStage(float* left, float* right, int numSamples) noexcept;
     void runEffectChain(float* left, float* right, int numSamples) noexcept;
     void runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept;
+    void runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
+                                     int numSamples) noexcept;
 
     struct StereoBiquad
     {
