@@ -1,9 +1,9 @@
 // The per-block path allocates nothing once the first block has been through, with the model and every pedal on.
 
-#include "AllocationCounter.h"
 #include "ToneTestSupport.h"
 
 #include "engine/ToneEngine.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +47,17 @@ TEST(ToneEngineAllocation, SteadyBlocksAllocateNothing)
         engine->process(left.data(), right.data(), block);
     };
 
-    AllocationCounter::start();
-    oneBlock(0); // rebuilds for model 1 and grows this thread's buffers
-    const long firstBlock = AllocationCounter::stop();
-    EXPECT_GT(firstBlock, 0) << "the model change must show up, or the counter counts nothing";
+    {
+        testing::ScopedAllocationCount firstBlock;
+        oneBlock(0); // rebuilds for model 1 and grows this thread's buffers
+        EXPECT_GT(firstBlock.count(), 0u) << "the model change must show up, or the counter counts nothing";
+    }
     ASSERT_TRUE(engine->getLeftModel().hasModel());
 
-    AllocationCounter::start();
+    testing::ScopedAllocationCount steady;
     for (int i = 1; i <= 200; ++i)
         oneBlock(i);
-    EXPECT_EQ(AllocationCounter::stop(), 0);
+    EXPECT_EQ(steady.count(), 0u);
 }
 } // namespace
 } // namespace veltrane
