@@ -44,6 +44,11 @@ endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The standalone program also offers JACK devices (libjack is opened at run time, its headers are needed to build).
+# Only the device module's own source reads the flag.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+
 target_compile_definitions(Veltrane
     PUBLIC
         JUCE_WEB_BROWSER=0
