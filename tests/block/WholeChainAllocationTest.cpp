@@ -1,0 +1,134 @@
+// The whole chain in real time: a real WaveNet capture as the current amp model, the gate and every pedal on,
+// every continuous parameter moving, the input mute ramping both ways and the tuner listening. Once warmed up,
+// no block may allocate, at any rate and block size a host may choose.
+#include "engine/BuiltInModels.h"
+#include "engine/ModuleBindings.h"
+#include "engine/ParameterIds.h"
+#include "engine/VeltraneAudioProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+namespace veltrane
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+struct ChainCase
+{
+    double rate;
+    int block;
+    int channels;
+};
+
+class WholeChain : public ::testing::TestWithParam<ChainCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The default amp model plays the example capture (the test main has made HOME a temporary folder).
+        const fs::path target = builtInModelPath(0).getFullPathName().toStdString();
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(VELTRANE_SHARED_DIR) / "nam-models" / "wavenet_a1_standard.nam", target,
+                      fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST_P(WholeChain, SteadyBlocksAllocateNothing)
+{
+    const auto c = GetParam();
+    VeltraneAudioProcessor p;
+    p.setPlayConfigDetails(c.channels, c.channels, c.rate, c.block);
+    auto* ampModel = p.parameters.getParameter(param::ampModel);
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(param);
+        if (ranged != nullptr && ranged->getNumSteps() == 2)
+            param->setValueNotifyingHost(1.0f); // the gate and all fourteen pedals
+    }
+    p.prepareToPlay(c.rate, c.block);
+    p.inputMute.muted = false;
+    p.pitchDetector.start();
+
+    ASSERT_TRUE(p.toneEngine->getLeftModel().hasModel()) << p.toneEngine->getLeftModel().getLastError();
+    ASSERT_TRUE(p.toneEngine->getRightModel().hasModel()) << p.toneEngine->getRightModel().getLastError();
+    for (int slot = 0; slot < moduleSlotCount; ++slot)
+        ASSERT_NE(p.toneEngine->getModules().instance(slot), nullptr) << "module slot " << slot << " is empty";
+
+    juce::AudioBuffer<float> buffer(c.channels, c.block);
+    juce::MidiBuffer midi;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    double phase = 0.0;
+    double outputEnergy = 0.0;
+    bool finite = true;
+
+    auto runBlock = [&](int k, bool counted) {
+        for (auto* param : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(param);
+            if (param == ampModel || ranged == nullptr || ranged->getNumSteps() == 2)
+                continue;
+            param->setValueNotifyingHost(unit(rng));
+        }
+        // Muted for half a second in every second and a half: ramps down, clears the output, ramps up again.
+        p.inputMute.muted = std::fmod(k * c.block / c.rate, 1.5) >= 1.0;
+        for (int i = 0; i < c.block; ++i)
+        {
+            const float s = 0.2f * float(std::sin(phase)) * float(1.0 + std::sin(phase * 0.0031));
+            phase += 2.0 * 3.14159265358979 * 110.0 / c.rate;
+            for (int ch = 0; ch < c.channels; ++ch)
+                buffer.setSample(ch, i, s);
+        }
+        std::size_t allocations = 0;
+        if (counted)
+        {
+            testing::ScopedAllocationCount count;
+            p.processBlock(buffer, midi);
+            allocations = count.count();
+        }
+        else
+        {
+            p.processBlock(buffer, midi);
+        }
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.block; ++i)
+            {
+                const float y = buffer.getSample(ch, i);
+                finite = finite && std::isfinite(y);
+                outputEnergy += double(y) * y;
+            }
+        return allocations;
+    };
+
+    // Warm-up: the first blocks grow the model's per-thread buffers.
+    for (int k = 0; k < 20; ++k)
+        runBlock(k, false);
+
+    // Eight seconds of audio, or at least two hundred blocks.
+    const int blocks = std::max(200, int(8.0 * c.rate / c.block));
+    std::size_t allocations = 0;
+    for (int k = 0; k < blocks; ++k)
+        allocations += runBlock(k, true);
+    p.pitchDetector.stop();
+
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(finite);
+    EXPECT_GT(outputEnergy, 0.0) << "the chain played nothing, so the count proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, WholeChain,
+                         ::testing::Values(ChainCase { 44100.0, 64, 2 }, ChainCase { 48000.0, 128, 2 },
+                                           ChainCase { 48000.0, 512, 1 }, ChainCase { 44100.0, 2048, 2 },
+                                           ChainCase { 96000.0, 256, 2 }),
+                         [](const ::testing::TestParamInfo<ChainCase>& row) {
+                             return std::to_string(int(row.param.rate)) + "Hz_" + std::to_string(row.param.block)
+                                    + (row.param.channels == 1 ? "_mono" : "_stereo");
+                         });
+} // namespace
+} // namespace veltrane
