@@ -91,11 +91,9 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const std:
 
 ChildProgram::~ChildProgram()
 {
+    // Politely first: a JACK server killed outright leaves its shared memory behind.
     if (childPid > 0 && !status)
-    {
-        ::kill(childPid, SIGKILL);
-        reap(0);
-    }
+        stop(std::chrono::milliseconds(2000));
 }
 
 bool ChildProgram::reap(int options)

@@ -21,7 +21,8 @@ struct ExitStatus
 };
 
 // One program started with an explicit environment; its output (stdout and stderr) goes to a log file. A child
-// that is still running when this object goes is killed and reaped, so no test leaves a process behind.
+// that is still running when this object goes is stopped (SIGTERM, then SIGKILL) and reaped, so no test leaves a
+// process behind.
 class ChildProgram
 {
 public:

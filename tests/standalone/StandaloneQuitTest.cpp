@@ -1,6 +1,7 @@
 // The standalone program as a user runs it: started in a fresh HOME, stopped by a signal, its settings file read
 // back afterwards.
 #include "StandaloneHarness.h"
+#include "X11Windows.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
@@ -47,6 +48,11 @@ TEST_P(StandaloneQuit, SignalSavesStateAndDeviceSetupThenExitsCleanly)
     auto program = startStandalone(folder, programEnvironment(folder.home(), row.display, noJackServer()),
                                    "standalone", row.arguments);
     ASSERT_TRUE(program->waitUntilHandling(SIGTERM, startBound)) << "did not come up:\n" << program->output();
+    if (row.display == Display::inherited)
+    {
+        EXPECT_TRUE(waitForViewableWindow(testDisplay(), "Veltrane", startBound))
+            << "no window titled \"Veltrane\" showed:\n" << program->output();
+    }
 
     program->sendSignal(row.signalNumber);
     const auto ended = program->waitForExit(quitBound);
@@ -54,7 +60,8 @@ TEST_P(StandaloneQuit, SignalSavesStateAndDeviceSetupThenExitsCleanly)
     EXPECT_TRUE(ended->cleanZero()) << ended->describe() << "\n" << program->output();
     EXPECT_EQ(frameworkComplaint(program->output()), "");
 
-    ASSERT_TRUE(folder.settingsFile().existsAsFile()) << "no settings file at " << folder.settingsFile().getFullPathName();
+    ASSERT_TRUE(folder.settingsFile().existsAsFile())
+        << "no settings file at " << folder.settingsFile().getFullPathName();
     const auto settings = openSettings(folder.settingsFile());
     const auto state = decodeFilterState(settings->getValue("filterState"));
     ASSERT_TRUE(state.isValid()) << "no readable \"filterState\"";
@@ -120,6 +127,32 @@ TEST(StandaloneState, StartRestoresTheSavedStateAndQuitSavesItAgain)
         ASSERT_TRUE(child.isValid()) << value.id;
         EXPECT_EQ(double(child.getProperty("value")), value.plain) << value.id << " was not restored";
     }
+}
+
+TEST(StandaloneWindow, StopRequestWithAnOpenMenuDismissesItAndQuits)
+{
+    if (testDisplay().empty())
+        GTEST_SKIP() << "needs a display; runs through xvfb-run";
+
+    RunFolder folder("modal");
+    auto program = startStandalone(folder, programEnvironment(folder.home(), Display::inherited, noJackServer()),
+                                   "standalone");
+    ASSERT_TRUE(program->waitUntilHandling(SIGTERM, startBound)) << program->output();
+    ASSERT_TRUE(waitForViewableWindow(testDisplay(), "Veltrane", startBound)) << program->output();
+    // The window's "Options" button sits at the left of its own title bar and opens its menu on mouse-down; the
+    // menu is a modal component until it is dismissed.
+    constexpr int optionsButtonX = 38, optionsButtonY = 14;
+    ASSERT_TRUE(clickOpensWindow(testDisplay(), "Veltrane", optionsButtonX, optionsButtonY, startBound))
+        << "the options menu did not open";
+
+    program->sendSignal(SIGTERM);
+    const auto ended = program->waitForExit(quitBound);
+    ASSERT_TRUE(ended.has_value()) << "an open menu kept the program from quitting:\n" << program->output();
+    EXPECT_TRUE(ended->cleanZero()) << ended->describe() << "\n" << program->output();
+    EXPECT_EQ(frameworkComplaint(program->output()), "");
+    const auto settings = openSettings(folder.settingsFile());
+    EXPECT_TRUE(decodeFilterState(settings->getValue("filterState")).isValid());
+    EXPECT_TRUE(settings->containsKey("windowX"));
 }
 
 TEST(StandaloneInstances, SecondStartRunsBesideTheFirst)

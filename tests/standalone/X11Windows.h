@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace veltrane::testing
+{
+// True once a window titled `title` is mapped and viewable on the X display `display`; false when `bound` ran out.
+bool waitForViewableWindow(const std::string& display, const std::string& title, std::chrono::milliseconds bound);
+
+// Presses and releases the left mouse button at (`x`, `y`) inside the viewable window titled `title`, through the
+// X test extension as a user's click would arrive. Then waits until one more top-level window is viewable than
+// before the click (a menu or dialog it opened). False when the window is missing or nothing opened within `bound`.
+bool clickOpensWindow(const std::string& display, const std::string& title, int x, int y,
+                      std::chrono::milliseconds bound);
+} // namespace veltrane::testing
