@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace veltrane::testing
 {
@@ -128,6 +129,74 @@ TEST(StandaloneState, StartRestoresTheSavedStateAndQuitSavesItAgain)
         EXPECT_EQ(double(child.getProperty("value")), value.plain) << value.id << " was not restored";
     }
 }
+
+struct DamagedSettings
+{
+    const char* label;
+    std::function<void(const juce::File&)> write;
+};
+
+juce::String base64Of(const juce::MemoryBlock& block) { return block.toBase64Encoding(); }
+
+void writeFilterState(const juce::File& file, const juce::String& value)
+{
+    const auto settings = openSettings(file);
+    settings->setValue("filterState", value);
+    settings->save();
+}
+
+const DamagedSettings damagedCases[] = {
+    { "NotXml", [](const juce::File& file) { file.replaceWithText("\x01\x02 not a settings file <PROPERTIES"); } },
+    { "StateNotBase64", [](const juce::File& file) { writeFilterState(file, "!!! not base64 !!!"); } },
+    { "StateCutShort",
+      [](const juce::File& file) {
+          VeltraneAudioProcessor changed;
+          for (auto* parameter : changed.getParameters())
+              parameter->setValueNotifyingHost(0.93f);
+          juce::MemoryBlock block;
+          changed.getStateInformation(block);
+          block.setSize(block.getSize() / 2);
+          writeFilterState(file, base64Of(block));
+      } },
+};
+
+void PrintTo(const DamagedSettings& row, std::ostream* out) { *out << row.label; }
+
+class StandaloneDamagedSettings : public ::testing::TestWithParam<DamagedSettings>
+{
+};
+
+TEST_P(StandaloneDamagedSettings, StartsFreshAndSavesAReadableState)
+{
+    RunFolder folder(GetParam().label);
+    ASSERT_TRUE(folder.settingsFile().getParentDirectory().createDirectory());
+    GetParam().write(folder.settingsFile());
+
+    auto program = startStandalone(folder, programEnvironment(folder.home(), Display::none, noJackServer()),
+                                   "standalone");
+    ASSERT_TRUE(program->waitUntilHandling(SIGTERM, startBound)) << program->output();
+    program->sendSignal(SIGTERM);
+    const auto ended = program->waitForExit(quitBound);
+    ASSERT_TRUE(ended.has_value()) << program->output();
+    EXPECT_TRUE(ended->cleanZero()) << ended->describe() << "\n" << program->output();
+
+    const auto state = decodeFilterState(openSettings(folder.settingsFile())->getValue("filterState"));
+    ASSERT_TRUE(state.isValid());
+    VeltraneAudioProcessor fresh;
+    ASSERT_EQ(state.getNumChildren(), fresh.getParameters().size());
+    for (auto* parameter : fresh.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        ASSERT_NE(ranged, nullptr);
+        const auto child = state.getChildWithProperty("id", ranged->getParameterID());
+        ASSERT_TRUE(child.isValid()) << ranged->getParameterID();
+        EXPECT_EQ(float(double(child.getProperty("value"))), ranged->convertFrom0to1(ranged->getDefaultValue()))
+            << ranged->getParameterID() << " is not at its default";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StandaloneDamagedSettings, ::testing::ValuesIn(damagedCases),
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(StandaloneWindow, StopRequestWithAnOpenMenuDismissesItAndQuits)
 {
