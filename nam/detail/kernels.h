@@ -8,6 +8,29 @@
 
 namespace nam::detail {
 
+// One LSTM layer as the LSTM kernel reads it. Per unit vectors: hidden is padded to paddedHidden (a multiple of
+// kLstmPadding) with zero weights.
+struct LstmLayerView {
+    int inputs;
+    int hidden;
+    long paddedHidden;
+    const float* w;    // for each column c of [x; h], for each gate i, f, g, o: paddedHidden weights
+    const float* bias; // for each gate: paddedHidden
+    float* h;          // paddedHidden floats of state
+    float* c;          // paddedHidden floats of state
+};
+
+constexpr int kLstmPadding = 16;
+
+struct LstmView {
+    const LstmLayerView* layers;
+    int numLayers;
+    int outputs;
+    const float* headW; // outputs x last hidden
+    const float* headB;
+    float* v; // scratch: the widest layer input plus hidden
+};
+
 struct Kernels {
     // out[r][t] = s, or out[r][t] + s when accumulate, where s = sum over c of w[r][c] * x[c][t], summed in c order.
     void (*dense)(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
@@ -31,6 +54,9 @@ struct Kernels {
     void (*sigmoid)(float* x, int n); // 1 / (1 + exp(-x)) in float, exp(-x) rounded to float first
     void (*silu)(float* x, int n);    // x * sigmoid(x)
     void (*fastTanh)(float* x, int n);
+
+    // n samples through an LSTM: layer by layer per sample, then y = W_head h + b_head.
+    void (*lstm)(const LstmView& model, const float* const* in, float* const* out, int n);
 };
 
 // The kernels for this CPU; the first call picks them.

@@ -197,43 +197,49 @@ void scale(float* x, float s, int n)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Transcendental functions in double precision, rounded once to float.
+// exp in float as the C library computes it (differs from its expf on 2 of the 2^32 inputs, by one ulp): in double,
+// exp(x) = 2^(k/32) 2^(r/32) with a table of 2^(i/32) and a cubic. Method and constants of the ARM optimized-routines
+// expf (MIT licence), as used by glibc.
 
-// exp(v) for |v| <= 105: v = k ln2 + r with |r| <= ln2/2, exp(r) by its Taylor series to r^13 (truncation below
-// 2e-16), times 2^k built in the exponent bits. NaN passes through.
-inline vd expd(vd v)
-{
-    const double magic = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-    const long long magicBits = 0x4338000000000000LL;
-    const double ln2Hi = 6.93147180369123816490e-01; // ln 2 split so that k * ln2Hi is exact
-    const double ln2Lo = 1.90821492927058770002e-10;
-    const vd m = v * 1.4426950408889634 + magic;
-    const vd k = m - magic;
-    const vl ki = (vl)m - magicBits;
-    vd r = v - k * ln2Hi;
-    r = r - k * ln2Lo;
-    vd p = splatd(1.0 / 6227020800.0);
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
-    const vl twoK = (ki + 1023) << 52;
-    return p * (vd)twoK;
-}
+typedef unsigned long long vul __attribute__((vector_size(kDoubleBytes)));
 
-inline vd clampd(vd v, double lo, double hi)
+// Bits of 2^(i/32), minus i << 47 so that adding k << 47 yields 2^(k/32).
+constexpr unsigned long long kExp2Table[32] = {
+    0x3ff0000000000000ULL, 0x3fefd9b0d3158574ULL, 0x3fefb5586cf9890fULL, 0x3fef9301d0125b51ULL,
+    0x3fef72b83c7d517bULL, 0x3fef54873168b9aaULL, 0x3fef387a6e756238ULL, 0x3fef1e9df51fdee1ULL,
+    0x3fef06fe0a31b715ULL, 0x3feef1a7373aa9cbULL, 0x3feedea64c123422ULL, 0x3feece086061892dULL,
+    0x3feebfdad5362a27ULL, 0x3feeb42b569d4f82ULL, 0x3feeab07dd485429ULL, 0x3feea47eb03a5585ULL,
+    0x3feea09e667f3bcdULL, 0x3fee9f75e8ec5f74ULL, 0x3feea11473eb0187ULL, 0x3feea589994cce13ULL,
+    0x3feeace5422aa0dbULL, 0x3feeb737b0cdc5e5ULL, 0x3feec49182a3f090ULL, 0x3feed503b23e255dULL,
+    0x3feee89f995ad3adULL, 0x3feeff76f2fb5e47ULL, 0x3fef199bdd85529cULL, 0x3fef3720dcef9069ULL,
+    0x3fef5818dcfba487ULL, 0x3fef7c97337b9b5fULL, 0x3fefa4afa2a490daULL, 0x3fefd0765b6e4540ULL,
+};
+
+// x holds floats widened to double; the result is to be rounded to float.
+inline vd expfLanes(vd x)
 {
-    v = select(v > hi, splatd(hi), v); // comparisons are false for NaN, so NaN stays
-    return select(v < lo, splatd(lo), v);
+    const double invLn2N = 0x1.71547652b82fep+0 * 32;
+    const double shift = 0x1.8p+52;
+    const double c0 = 0x1.c6af84b912394p-5 / 32 / 32 / 32;
+    const double c1 = 0x1.ebfce50fac4f3p-3 / 32 / 32;
+    const double c2 = 0x1.62e42ff0c52d6p-1 / 32;
+    const vd z = x * invLn2N;
+    vd kd = z + shift;
+    const vul ki = (vul)kd;
+    kd = kd - shift;
+    const vd r = z - kd;
+    vul t;
+    for (int i = 0; i < VD; ++i)
+        t[i] = kExp2Table[ki[i] & 31];
+    t += ki << 47;
+    const vd s = (vd)t;
+    const vd zz = c0 * r + c1;
+    const vd r2 = r * r;
+    vd y = c2 * r + 1.0;
+    y = zz * r2 + y;
+    y = y * s;
+    y = select(x > 0x1.62e42ep6, splatd(__builtin_inf()), y); // overflow, +inf
+    return select(x < -0x1.9fe368p6, splatd(0.0), y);         // underflow, -inf
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -244,112 +250,113 @@ inline vd clampd(vd v, double lo, double hi)
 //   software is freely granted, provided that this notice is preserved.
 // Every branch of the scalar code is computed for all lanes and the right one selected.
 
-// expm1 for the arguments tanh passes: v in (-2, 0) or [2, 44).
-inline vf expm1Lanes(vf v)
+inline vf truncLanes(vf y)
+{
+#if NAM_KERNEL_AVX2
+    return _mm256_round_ps(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+#else
+    return __builtin_convertvector(__builtin_convertvector(y, vi), vf);
+#endif
+}
+
+
+// tanh through expm1, specialised to the arguments tanh passes it (v = -2|x| for |x| < 1, else 2|x| with |x| <= 22).
+// In that domain the reduction's k is 0, -1, -2, -3 or 3..63; the shortcuts of the scalar code for tiny, huge and
+// non-finite inputs are covered by the general path and by clamping |x| to 22. Checked against tanhf on every
+// float input (tests/nam/KernelTest.cpp samples them; an exhaustive run over all 2^32 agreed).
+inline vf tanhLanes(vf x)
 {
     const float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
     const float Q1 = -3.3333335072e-02f, Q2 = 1.5873016091e-03f, Q3 = -7.9365076090e-05f, Q4 = 4.0082177293e-06f,
                 Q5 = -2.0109921195e-07f;
-    const vu hx = toBits(v) & 0x7fffffffu;
-    const vi negative = v < 0.0f;
-    const vf zero = splat(0.0f);
+    const vi ix = (vi)(toBits(x) & 0x7fffffffu);
+    const vu sign = toBits(x) & 0x80000000u;
+    // min(22, NaN) is NaN, so NaN runs through and stays NaN.
+#if NAM_KERNEL_AVX2
+    const vf ax = _mm256_min_ps(splat(22.0f), fromBits((vu)ix));
+#else
+    const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
+#endif
+    const vi large = ix >= 0x3f800000;    // |x| >= 1: v = 2|x|
+    const vi nearZero = ix <= 0x3e317218; // |v| <= ln2 / 2: k = 0
+    const vi nearOne = ix < 0x3f051592;   // |v| < 1.5 ln2: k = -1 (v is negative there)
+    const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
 
-    // Argument reduction v = k ln2 + r (+ c), k = 0 near zero, +-1 a little further out, rounded beyond.
-    const vi nearZero = (vi)(hx <= 0x3eb17218u);
-    const vi nearOne = (vi)(hx < 0x3F851592u) & ~nearZero;
-    const vi kRounded = __builtin_convertvector(v * invLn2 + selectf(negative, splat(-0.5f), splat(0.5f)), vi);
-    const vf tRounded = __builtin_convertvector(kRounded, vf);
-    vi k = selecti(nearOne, selecti(negative, splati(-1), splati(1)), kRounded);
-    k = selecti(nearZero, splati(0), k);
-    vf hi = selectf(nearOne, selectf(negative, v + ln2Hi, v - ln2Hi), v - tRounded * ln2Hi);
-    vf lo = selectf(nearOne, selectf(negative, splat(-ln2Lo), splat(ln2Lo)), tRounded * ln2Lo);
-    hi = selectf(nearZero, v, hi);
-    lo = selectf(nearZero, zero, lo);
+    vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
+    tf = selectf(nearOne, splat(-1.0f), tf);
+    tf = selectf(nearZero, splat(0.0f), tf);
+    const vi k = __builtin_convertvector(tf, vi);
+    const vf hi = v - tf * ln2Hi;
+    const vf lo = tf * ln2Lo;
     const vf r = hi - lo;
     const vf c = (hi - r) - lo;
 
     const vf hfx = r * 0.5f;
     const vf hxs = r * hfx;
     const vf r1 = 1.0f + hxs * (Q1 + hxs * (Q2 + hxs * (Q3 + hxs * (Q4 + hxs * Q5))));
-    const vf t = 3.0f - r1 * hfx;
-    vf e = hxs * ((r1 - t) / (6.0f - r * t));
+    const vf t3 = 3.0f - r1 * hfx;
+    const vf e = hxs * ((r1 - t3) / (6.0f - r * t3));
 
     const vf resZero = r - (r * e - hxs);
-    e = (r * (e - c) - c);
-    e = e - hxs;
-    const vf resMinusOne = 0.5f * (r - e) - 0.5f;
-    const vf resPlusOne = selectf(r < -0.25f, -2.0f * (e - (r + 0.5f)), 1.0f + 2.0f * (r - e));
-    const vu kShift = (vu)k << 23;
-    const vf resFar = fromBits(toBits(1.0f - (e - r)) + kShift) - 1.0f;
-    const vf twoMinusK = fromBits((0x7fu - (vu)k) << 23);
-    const vf resMid = fromBits(toBits((1.0f - twoMinusK) - (e - r)) + kShift);
-    const vf resHigh = fromBits(toBits((r - (e + twoMinusK)) + 1.0f) + kShift);
+    const vf e2 = (r * (e - c) - c) - hxs;
+    const vf resMinusOne = 0.5f * (r - e2) - 0.5f;
+    // k >= 3: 2^k ((1 - 2^-k) - (e2 - r)); k <= -2: 2^k (1 - (e2 - r)) - 1.
+    const vf base = selectf(large, 1.0f - fromBits((0x7fu - (vu)k) << 23), splat(1.0f));
+    const vf scaled = fromBits(toBits(base - (e2 - r)) + ((vu)k << 23));
+    const vf resOther = scaled - selectf(large, splat(0.0f), splat(1.0f));
+    const vf t = selectf(nearZero, resZero, selectf(nearOne, resMinusOne, resOther));
 
-    vf res = resHigh;
-    res = selectf(k < 23, resMid, res);
-    res = selectf((k <= -2) | (k > 56), resFar, res);
-    res = selectf(k == 1, resPlusOne, res);
-    res = selectf(k == -1, resMinusOne, res);
-    res = selectf(k == 0, resZero, res);
-    return selectf((vi)(hx < 0x33000000u), v, res);
+    // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2).
+    const vf q = selectf(large, splat(2.0f), -t) / (t + 2.0f);
+    return fromBits(toBits(selectf(large, 1.0f - q, q)) ^ sign);
 }
 
-inline vf tanhLanes(vf x)
+// 1 / (1 + exp(-x)) in float.
+inline vf sigmoidLanes(vf x)
 {
-    const vu ix = toBits(x) & 0x7fffffffu;
-    const vf ax = fromBits(ix);
-    const vi large = (vi)(ix >= 0x3f800000u); // |x| >= 1
-    const vf t = expm1Lanes(selectf(large, ax * 2.0f, ax * -2.0f));
-    const vf d = t + 2.0f;
-    vf z = selectf(large, 1.0f - 2.0f / d, -t / d);
-    z = selectf((vi)(ix >= 0x41b00000u), splat(1.0f), z); // |x| >= 22
-    z = fromBits(toBits(z) ^ (toBits(x) & 0x80000000u));
-    z = selectf((vi)(ix < 0x24000000u), x, z);             // tiny: x itself
-    const vf inf = fromBits(toBits(splat(1.0f)) | (toBits(x) & 0x80000000u));
-    z = selectf((vi)(ix == 0x7f800000u), inf, z);
-    return selectf((vi)(ix > 0x7f800000u), x + x, z);
+    float tmp[VF];
+    storef(tmp, -x);
+    for (int h = 0; h < VF; h += VD)
+        storeAsFloat(tmp + h, expfLanes(loadAsDouble(tmp + h)));
+    return 1.0f / (1.0f + loadf(tmp));
 }
 
 template <typename F>
-inline void mapDouble(float* x, int n, F f)
-{
-    int t = 0;
-    for (; t + VD <= n; t += VD)
-        storeAsFloat(x + t, f(loadAsDouble(x + t)));
-    if (t < n) {
-        float tmp[VD] = {};
-        for (int i = 0; t + i < n; ++i)
-            tmp[i] = x[t + i];
-        storeAsFloat(tmp, f(loadAsDouble(tmp)));
-        for (int i = 0; t + i < n; ++i)
-            x[t + i] = tmp[i];
-    }
-}
-
-void tanhKernel(float* x, int n)
+inline void mapLanes(float* x, int n, F f)
 {
     int t = 0;
     for (; t + VF <= n; t += VF)
-        storef(x + t, tanhLanes(loadf(x + t)));
+        storef(x + t, f(loadf(x + t)));
     if (t < n) {
         float tmp[VF] = {};
         for (int i = 0; t + i < n; ++i)
             tmp[i] = x[t + i];
-        storef(tmp, tanhLanes(loadf(tmp)));
+        storef(tmp, f(loadf(tmp)));
         for (int i = 0; t + i < n; ++i)
             x[t + i] = tmp[i];
     }
 }
 
-// exp(-x) rounded to float, then 1 / (1 + e) in float.
 void sigmoid(float* x, int n)
 {
-    mapDouble(x, n, [](vd v) { return expd(clampd(-v, -105.0, 105.0)); });
+    mapLanes(x, n, [](vf v) { return sigmoidLanes(v); });
+}
+
+// Four vectors at a time: each is one long dependency chain, so independent ones are interleaved.
+void tanhKernel(float* x, int n)
+{
     int t = 0;
-    for (; t + VF <= n; t += VF)
-        storef(x + t, 1.0f / (1.0f + loadf(x + t)));
-    for (; t < n; ++t)
-        x[t] = 1.0f / (1.0f + x[t]);
+    for (; t + 4 * VF <= n; t += 4 * VF) {
+        const vf a = tanhLanes(loadf(x + t));
+        const vf b = tanhLanes(loadf(x + t + VF));
+        const vf c = tanhLanes(loadf(x + t + 2 * VF));
+        const vf d = tanhLanes(loadf(x + t + 3 * VF));
+        storef(x + t, a);
+        storef(x + t + VF, b);
+        storef(x + t + 2 * VF, c);
+        storef(x + t + 3 * VF, d);
+    }
+    mapLanes(x + t, n - t, [](vf v) { return tanhLanes(v); });
 }
 
 void silu(float* x, int n)
@@ -379,10 +386,70 @@ void fastTanh(float* x, int n)
     }
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// LSTM, one sample at a time through every layer. Each output is summed in the same order as the plain equations.
+
+void lstm(const LstmView& m, const float* const* in, float* const* out, int n)
+{
+    float* v = m.v;
+    for (int t = 0; t < n; ++t) {
+        const float* x = nullptr;
+        for (int l = 0; l < m.numLayers; ++l) {
+            const LstmLayerView& L = m.layers[l];
+            const int H = L.hidden;
+            const int I = L.inputs;
+            const long P = L.paddedHidden;
+            if (l == 0) {
+                for (int i = 0; i < I; ++i)
+                    v[i] = in[i][t];
+            } else {
+                for (int i = 0; i < I; ++i)
+                    v[i] = x[i];
+            }
+            for (int u = 0; u < H; ++u)
+                v[I + u] = L.h[u];
+            const int cols = I + H;
+            // Units in vectors: a_q = W_q [x; h] + b_q for the gates q = i, f, g, o, then the cell update.
+            for (long j = 0; j < H; j += VF) {
+                const float* w = L.w + j;
+                vf ai = loadf(w) * v[0];
+                vf af = loadf(w + P) * v[0];
+                vf ag = loadf(w + 2 * P) * v[0];
+                vf ao = loadf(w + 3 * P) * v[0];
+                for (int c = 1; c < cols; ++c) {
+                    w += 4 * P;
+                    const float vc = v[c];
+                    ai += loadf(w) * vc;
+                    af += loadf(w + P) * vc;
+                    ag += loadf(w + 2 * P) * vc;
+                    ao += loadf(w + 3 * P) * vc;
+                }
+                const float* b = L.bias + j;
+                ai += loadf(b);
+                af += loadf(b + P);
+                ag += loadf(b + 2 * P);
+                ao += loadf(b + 3 * P);
+                const vf cell = sigmoidLanes(af) * loadf(L.c + j) + sigmoidLanes(ai) * tanhLanes(ag);
+                storef(L.c + j, cell);
+                storef(L.h + j, sigmoidLanes(ao) * tanhLanes(cell));
+            }
+            x = L.h;
+        }
+        const int H = m.layers[m.numLayers - 1].hidden;
+        for (int o = 0; o < m.outputs; ++o) {
+            const float* w = m.headW + static_cast<long>(o) * H;
+            float y = w[0] * x[0];
+            for (int u = 1; u < H; ++u)
+                y += w[u] * x[u];
+            out[o][t] = y + m.headB[o];
+        }
+    }
+}
+
 } // namespace
 
 const Kernels& table()
 {
-    static const Kernels k = {dense, addBias, add, multiply, film, blend, scale, tanhKernel, sigmoid, silu, fastTanh};
+    static const Kernels k = {dense, addBias, add, multiply, film, blend, scale, tanhKernel, sigmoid, silu, fastTanh, lstm};
     return k;
 }

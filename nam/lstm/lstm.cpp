@@ -32,40 +32,46 @@ struct LstmConfig {
     }
 };
 
+long paddedTo(long n, long multiple) { return (n + multiple - 1) / multiple * multiple; }
+
 class LstmNetwork final : public Network {
 public:
     LstmNetwork(const LstmConfig& config, double sampleRate, WeightReader& weights) : config_(config)
     {
         const int H = config.hiddenSize;
+        const long P = paddedTo(H, kLstmPadding);
         layers_.resize(config.numLayers);
+        int widest = 0;
         for (int l = 0; l < config.numLayers; ++l) {
             Layer& layer = layers_[l];
             const int cols = config.layerInput(l) + H;
-            layer.cols = cols;
-            // File rows come in gate order i, f, g, o; kept as i, f, o, g so the three sigmoid gates are adjacent.
-            // Stored transposed (column by column) so one kernel call computes every gate.
+            widest = std::max(widest, cols);
+            // File rows are four blocks of H (gates i, f, g, o), each row a column per [x; h] entry. Stored column
+            // by column, then gate, then unit, so one vector holds a gate's weights for several units.
             const float* w = weights.take(static_cast<std::size_t>(4 * H) * cols);
             const float* b = weights.take(static_cast<std::size_t>(4 * H));
-            layer.wT.assign(static_cast<std::size_t>(4 * H) * cols, 0.0f);
-            layer.bias.assign(static_cast<std::size_t>(4 * H), 0.0f);
-            for (int fileRow = 0; fileRow < 4 * H; ++fileRow) {
-                const int gate = fileRow / H;
-                const int unit = fileRow % H;
-                static constexpr int kStoredGate[4] = {0, 1, 3, 2};
-                const int row = kStoredGate[gate] * H + unit;
+            layer.w.assign(static_cast<std::size_t>(cols) * 4 * P, 0.0f);
+            layer.bias.assign(static_cast<std::size_t>(4 * P), 0.0f);
+            for (int row = 0; row < 4 * H; ++row) {
+                const int gate = row / H;
+                const int unit = row % H;
                 for (int c = 0; c < cols; ++c)
-                    layer.wT[static_cast<std::size_t>(c) * 4 * H + row] = w[static_cast<std::size_t>(fileRow) * cols + c];
-                layer.bias[row] = b[fileRow];
+                    layer.w[(static_cast<std::size_t>(c) * 4 + gate) * P + unit] = w[static_cast<std::size_t>(row) * cols + c];
+                layer.bias[static_cast<std::size_t>(gate) * P + unit] = b[row];
             }
             const float* h0 = weights.take(static_cast<std::size_t>(H));
             const float* c0 = weights.take(static_cast<std::size_t>(H));
-            layer.h0.assign(h0, h0 + H);
-            layer.c0.assign(c0, c0 + H);
+            layer.h0.assign(static_cast<std::size_t>(P), 0.0f);
+            layer.c0.assign(static_cast<std::size_t>(P), 0.0f);
+            std::copy(h0, h0 + H, layer.h0.begin());
+            std::copy(c0, c0 + H, layer.c0.begin());
+            layer.view = LstmLayerView{config.layerInput(l), H, P, nullptr, nullptr, nullptr, nullptr};
         }
         const float* head = weights.take(static_cast<std::size_t>(config.outChannels) * H);
         headW_.assign(head, head + static_cast<std::size_t>(config.outChannels) * H);
         const float* hb = weights.take(static_cast<std::size_t>(config.outChannels));
         headB_.assign(hb, hb + config.outChannels);
+        v_.assign(static_cast<std::size_t>(widest), 0.0f);
         // Half a second of silence settles the state; without a known rate, one sample.
         prewarm_ = sampleRate > 0.0 ? static_cast<long long>(std::floor(0.5 * sampleRate)) : 1;
         restoreState();
@@ -77,80 +83,37 @@ public:
 
     void prepare(int /*maxFrames*/) override { restoreState(); }
 
-    void run(const float* const* in, float* const* out, int n) override
-    {
-        const Kernels& k = kernels();
-        const int H = config_.hiddenSize;
-        const int I = config_.inputSize;
-        float* gates = gates_.data();
-        float* tanhC = tanhC_.data();
-        for (int t = 0; t < n; ++t) {
-            for (int l = 0; l < config_.numLayers; ++l) {
-                Layer& layer = layers_[l];
-                float* v = layer.v.data();
-                if (l == 0) {
-                    for (int i = 0; i < I; ++i)
-                        v[i] = in[i][t];
-                } else {
-                    std::copy(layers_[l - 1].h(), layers_[l - 1].h() + H, v);
-                }
-                // gates[r] = sum over c of W[r][c] v[c], then + bias
-                k.dense(v, 1, layer.cols, layer.wT.data(), 4 * H, gates, 0, 4 * H, false);
-                k.add(gates, layer.bias.data(), 4 * H);
-                k.sigmoid(gates, 3 * H);
-                k.tanh(gates + 3 * H, H);
-                const float* gi = gates;
-                const float* gf = gates + H;
-                const float* go = gates + 2 * H;
-                const float* gg = gates + 3 * H;
-                float* c = layer.c.data();
-                for (int u = 0; u < H; ++u)
-                    c[u] = gf[u] * c[u] + gi[u] * gg[u];
-                std::copy(c, c + H, tanhC);
-                k.tanh(tanhC, H);
-                float* h = layer.h();
-                for (int u = 0; u < H; ++u)
-                    h[u] = go[u] * tanhC[u];
-            }
-            const float* h = layers_.back().h();
-            for (int o = 0; o < config_.outChannels; ++o) {
-                const float* w = headW_.data() + static_cast<std::size_t>(o) * H;
-                float y = w[0] * h[0];
-                for (int u = 1; u < H; ++u)
-                    y += w[u] * h[u];
-                out[o][t] = y + headB_[o];
-            }
-        }
-    }
+    void run(const float* const* in, float* const* out, int n) override { kernels().lstm(view_, in, out, n); }
 
 private:
     struct Layer {
-        int cols = 0;
-        std::vector<float> wT;   // cols x 4H
-        std::vector<float> bias; // 4H
-        std::vector<float> h0, c0;
-        std::vector<float> v; // layer input then hidden state: [x; h]
-        std::vector<float> c;
-        float* h() { return v.data() + (cols - static_cast<int>(c.size())); }
+        std::vector<float> w, bias, h0, c0, h, c;
+        LstmLayerView view;
     };
 
     // Every Reset starts from the file's initial state, so a reset run repeats exactly.
     void restoreState()
     {
-        const int H = config_.hiddenSize;
+        views_.clear();
         for (auto& layer : layers_) {
-            layer.v.assign(static_cast<std::size_t>(layer.cols), 0.0f);
+            layer.h = layer.h0;
             layer.c = layer.c0;
-            std::copy(layer.h0.begin(), layer.h0.end(), layer.h());
+            layer.view.w = layer.w.data();
+            layer.view.bias = layer.bias.data();
+            layer.view.h = layer.h.data();
+            layer.view.c = layer.c.data();
+            views_.push_back(layer.view);
         }
-        gates_.assign(static_cast<std::size_t>(4 * H), 0.0f);
-        tanhC_.assign(static_cast<std::size_t>(H), 0.0f);
+        view_ = LstmView{views_.data(), static_cast<int>(views_.size()), config_.outChannels, headW_.data(),
+                         headB_.data(), v_.data()};
     }
 
     LstmConfig config_;
     std::vector<Layer> layers_;
+    std::vector<LstmLayerView> views_;
+    LstmView view_{};
     std::vector<float> headW_, headB_;
-    std::vector<float> gates_, tanhC_;
+    std::vector<float> v_;
     long long prewarm_ = 1;
 };
 
