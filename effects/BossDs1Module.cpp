@@ -3,6 +3,7 @@
 #include "effects/BossDs1CircuitData.h"
 #include "effects/DriveBilinear.h"
 #include "effects/DriveTable.h"
+#include "effects/OversampledBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace veltrane::fx
 namespace
 {
 constexpr std::int32_t kInternalRate = 96000;
-constexpr std::int32_t kChunkCapacity = 2048; // internal samples per chunk, on the stack
 constexpr double kPi = 3.141592653589793;
 constexpr double kOutputDiodeStart = 0.006;
 // The gain stage's fixed resistance: the Dist pot's full 100k plus 4.7k.
@@ -67,26 +67,8 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
     if (count <= 0)
         return;
     auto& m = ds1(handle);
-    const std::int32_t chunk = std::max<std::int32_t>(1, m.resampler.maxHostCount(kChunkCapacity));
-    float internal[kChunkCapacity];
-
-    for (std::int32_t done = 0; done < count;)
-    {
-        const std::int32_t n = std::min(chunk, count - done);
-        const std::int32_t produced = m.resampler.up(n, input + done, internal);
-        if (produced <= 0)
-        {
-            // The converters could not be set up for this rate: the block passes unchanged.
-            if (output != input)
-                std::copy(input + done, input + done + n, output + done);
-        }
-        else
-        {
-            bossDs1ProcessInternal(m, produced, internal, internal);
-            m.resampler.down(internal, output + done);
-        }
-        done += n;
-    }
+    processOversampled(m.resampler, count, input, output,
+                       [&m](std::int32_t n, float* internal) { bossDs1ProcessInternal(m, n, internal, internal); });
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)

@@ -2,6 +2,7 @@
 
 #include "effects/DriveBilinear.h"
 #include "effects/DriveTable.h"
+#include "effects/OversampledBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace veltrane::fx
 namespace
 {
 constexpr std::int32_t kInternalRate = 96000;
-constexpr std::int32_t kChunkCapacity = 2048; // internal samples per chunk, on the stack
 constexpr double kClipStart = 0.005;
 
 FuzzFaceModule& fuzzFace(EffectModuleDescriptor* handle)
@@ -80,17 +80,8 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
     auto& m = fuzzFace(handle);
     fuzzFaceFilter(m, count, input, output);
 
-    const std::int32_t chunk = std::max<std::int32_t>(1, m.resampler.maxHostCount(kChunkCapacity));
-    float internal[kChunkCapacity];
-    for (std::int32_t done = 0; done < count; done += chunk)
-    {
-        const std::int32_t n = std::min(chunk, count - done);
-        const std::int32_t produced = m.resampler.up(n, output + done, internal);
-        if (produced <= 0)
-            continue; // no converters for this rate: the filtered block stays as it is
-        clipInternal(produced, internal);
-        m.resampler.down(internal, output + done);
-    }
+    // Without converters for this rate the filtered block stays as it is.
+    processOversampled(m.resampler, count, output, output, clipInternal);
 
     FuzzFaceState& s = m.state;
     const double target = m.level;

@@ -1,6 +1,7 @@
 #include "effects/Ts9simModule.h"
 
 #include "effects/DriveTable.h"
+#include "effects/OversampledBlock.h"
 #include "effects/Ts9simClipTable.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace
 {
 constexpr std::int32_t kInternalRate = 96000;
 constexpr double kPi = 3.141592653589793;
-// Internal samples per chunk: long host blocks are processed in pieces that fit this buffer on the stack.
-constexpr std::int32_t kChunkCapacity = 2048;
 
 Ts9simModule& ts9sim(EffectModuleDescriptor* handle)
 {
@@ -39,26 +38,8 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
     if (count <= 0)
         return;
     auto& m = ts9sim(handle);
-    const std::int32_t chunk = std::max<std::int32_t>(1, m.resampler.maxHostCount(kChunkCapacity));
-    float internal[kChunkCapacity];
-
-    for (std::int32_t done = 0; done < count;)
-    {
-        const std::int32_t n = std::min(chunk, count - done);
-        const std::int32_t produced = m.resampler.up(n, input + done, internal);
-        if (produced <= 0)
-        {
-            // The converters could not be set up for this rate: the block passes unchanged.
-            if (output != input)
-                std::copy(input + done, input + done + n, output + done);
-        }
-        else
-        {
-            ts9simProcessInternal(m, produced, internal, internal);
-            m.resampler.down(internal, output + done);
-        }
-        done += n;
-    }
+    processOversampled(m.resampler, count, input, output,
+                       [&m](std::int32_t n, float* internal) { ts9simProcessInternal(m, n, internal, internal); });
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
