@@ -1,8 +1,9 @@
 #include "effects/AutoWahModule.h"
 
+#include "effects/ModuleRecord.h"
+
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -85,22 +86,11 @@ std::int32_t registerVariables(const ModuleRegistrar& r)
         m.wetDry);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* module) { delete &self(module); }
 } // namespace
 
 EffectModuleDescriptor* makeAutoWahModule()
 {
-    auto* m = new (std::nothrow) AutoWahModule{};
-    if (m == nullptr)
-        return nullptr;
-    m->id = "auto";
-    m->name = "auto";
-    m->processMono = process;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<AutoWahModule>({"auto", "auto"},
+                                          monoFunctions(process, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -3,11 +3,11 @@
 #include "effects/BossDs1CircuitData.h"
 #include "effects/DriveBilinear.h"
 #include "effects/DriveTable.h"
+#include "effects/ModuleRecord.h"
 #include "effects/OversampledBlock.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -81,11 +81,6 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
     add("bossds1.Tone", "Tone", "S", "", &m.tone, 0.7f, 0.0f, 1.0f, 0.01f, nullptr);
     add("bossds1.drive", "Drive", "S", "", &m.drive, 0.5f, 0.0f, 1.0f, 0.01f, nullptr);
     return 0;
-}
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<BossDs1Module*>(handle);
 }
 } // namespace
 
@@ -217,19 +212,7 @@ void bossDs1ProcessInternal(BossDs1Module& m, std::int32_t count, const float* i
 
 EffectModuleDescriptor* makeBossDs1Module()
 {
-    auto* m = new (std::nothrow) BossDs1Module;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "bossds1";
-    m->name = "DS1";
-    m->description = "DS1 simulation";
-    m->category = "Distortion";
-    m->shortName = "DS1";
-    m->processMono = processMono;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<BossDs1Module>({"bossds1", "DS1", "Distortion", "DS1 simulation", "DS1"},
+                                          monoFunctions(processMono, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

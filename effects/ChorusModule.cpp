@@ -2,6 +2,7 @@
 
 #include "effects/ChorusSineTable.h"
 #include "effects/InterpolatedTap.h"
+#include "effects/ModuleRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,18 +160,10 @@ float chorusLfoValue(const float* sineTable, float phase)
 
 EffectModuleDescriptor* makeChorusModule()
 {
-    auto* m = new (std::nothrow) ChorusModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "chorus";
-    m->name = "Chorus";
-    m->category = "Modulation";
-    m->processStereo = processStereo;
-    m->setSampleRate = setSampleRate;
-    m->activate = activate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<ChorusModule>(
+        {"chorus", "Chorus", "Modulation"},
+        stereoFunctions(processStereo, setSampleRate, registerVariables, clearState)
+            .withActivate(activate)
+            .withDeleteInstance(deleteInstance));
 }
 } // namespace veltrane::fx

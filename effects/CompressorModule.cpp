@@ -1,10 +1,10 @@
 #include "effects/CompressorModule.h"
 
 #include "effects/CompressorGain.h"
+#include "effects/ModuleRecord.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -81,23 +81,11 @@ std::int32_t registerVariables(const ModuleRegistrar& r)
     r.registerVariable("compressor.v1", "", "SOLN", "", &c.meter, 0.0f, 0.0f, kMeterMax, 0.0f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* module) { delete &self(module); }
 } // namespace
 
 EffectModuleDescriptor* makeCompressorModule()
 {
-    auto* c = new (std::nothrow) CompressorModule{};
-    if (c == nullptr)
-        return nullptr;
-    c->id = "compressor";
-    c->name = "Compressor";
-    c->category = "Guitar Effects";
-    c->processMono = process;
-    c->setSampleRate = setSampleRate;
-    c->registerVariables = registerVariables;
-    c->clearState = clearState;
-    c->deleteInstance = deleteInstance;
-    return c;
+    return newModuleRecord<CompressorModule>({"compressor", "Compressor", "Guitar Effects"},
+                                             monoFunctions(process, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -1,6 +1,6 @@
 #include "effects/DidestModule.h"
 
-#include <new>
+#include "effects/ModuleRecord.h"
 
 namespace veltrane::fx
 {
@@ -98,20 +98,10 @@ void deleteInstance(EffectModuleDescriptor* handle)
 
 EffectModuleDescriptor* makeDidestModule()
 {
-    auto* module = new (std::nothrow) DidestModule;
-    if (module == nullptr)
-        return nullptr;
-    module->id = "didest";
-    module->name = "Digital Stereo Delay";
-    module->description = "Digital Delay Stereo Version";
-    module->category = "Echo / Delay";
-    module->shortName = "Digi Delay S";
-    module->processStereo = processStereo;
-    module->setSampleRate = setSampleRate;
-    module->activate = activate;
-    module->registerVariables = registerVariables;
-    module->clearState = clearState;
-    module->deleteInstance = deleteInstance;
-    return module;
+    return newModuleRecord<DidestModule>(
+        {"didest", "Digital Stereo Delay", "Echo / Delay", "Digital Delay Stereo Version", "Digi Delay S"},
+        stereoFunctions(processStereo, setSampleRate, registerVariables, clearState)
+            .withActivate(activate)
+            .withDeleteInstance(deleteInstance));
 }
 } // namespace veltrane::fx

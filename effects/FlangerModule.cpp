@@ -1,11 +1,11 @@
 #include "effects/FlangerModule.h"
 
 #include "effects/InterpolatedTap.h"
+#include "effects/ModuleRecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -88,26 +88,11 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
     add("flanger.lfobpm", "BPM", "S", "LFO in Beats per Minute", &m.lfoBpm, 24.0f, 24.0f, 360.0f, 1.0f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<FlangerModule*>(handle);
-}
 } // namespace
 
 EffectModuleDescriptor* makeFlangerModule()
 {
-    auto* m = new (std::nothrow) FlangerModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "flanger";
-    m->name = "Flanger";
-    m->category = "Modulation";
-    m->processStereo = processStereo;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<FlangerModule>({"flanger", "Flanger", "Modulation"},
+                                          stereoFunctions(processStereo, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -2,11 +2,11 @@
 
 #include "effects/DriveBilinear.h"
 #include "effects/DriveTable.h"
+#include "effects/ModuleRecord.h"
 #include "effects/OversampledBlock.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -104,11 +104,6 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
     add("fuzzfacegt.Input", "Input", "S", "", &m.input, 0.5f, 0.0f, 1.0f, 0.01f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<FuzzFaceModule*>(handle);
-}
 } // namespace
 
 double fuzzFaceClip(double x)
@@ -144,19 +139,7 @@ void fuzzFaceCoefficients(const FuzzFaceModule& m, double f, double r, double i,
 
 EffectModuleDescriptor* makeFuzzFaceModule()
 {
-    auto* m = new (std::nothrow) FuzzFaceModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "fuzzfacegt";
-    m->name = "Fuzz Face Mod";
-    m->description = "Fuzz Face simulation";
-    m->category = "Fuzz";
-    m->shortName = "FF Mod";
-    m->processMono = processMono;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<FuzzFaceModule>({"fuzzfacegt", "Fuzz Face Mod", "Fuzz", "Fuzz Face simulation", "FF Mod"},
+                                           monoFunctions(processMono, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

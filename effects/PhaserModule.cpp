@@ -1,8 +1,9 @@
 #include "effects/PhaserModule.h"
 
+#include "effects/ModuleRecord.h"
+
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -128,26 +129,11 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
     add("phaser.lfobpm", "Speed (bpm)", "S", "", &m.lfoBpm, 30.0f, 24.0f, 360.0f, 1.0f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<PhaserModule*>(handle);
-}
 } // namespace
 
 EffectModuleDescriptor* makePhaserModule()
 {
-    auto* m = new (std::nothrow) PhaserModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "phaser";
-    m->name = "Phaser";
-    m->category = "Modulation";
-    m->processStereo = processStereo;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<PhaserModule>({"phaser", "Phaser", "Modulation"},
+                                         stereoFunctions(processStereo, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -1,8 +1,9 @@
 #include "effects/TremoloModule.h"
 
+#include "effects/ModuleRecord.h"
+
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -98,11 +99,6 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
         0.0f, 100.0f, 1.0f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<TremoloModule*>(handle);
-}
 } // namespace
 
 std::int32_t tremoloHalfPeriod(double halfRate, float freq)
@@ -127,17 +123,7 @@ std::int32_t advanceTremoloTriangle(TremoloModule& m, std::int32_t halfPeriod)
 
 EffectModuleDescriptor* makeTremoloModule()
 {
-    auto* m = new (std::nothrow) TremoloModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "tremolo";
-    m->name = "Tremolo";
-    m->category = "Modulation";
-    m->processMono = processMono;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<TremoloModule>({"tremolo", "Tremolo", "Modulation"},
+                                          monoFunctions(processMono, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -1,12 +1,12 @@
 #include "effects/Ts9simModule.h"
 
 #include "effects/DriveTable.h"
+#include "effects/ModuleRecord.h"
 #include "effects/OversampledBlock.h"
 #include "effects/Ts9simClipTable.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace veltrane::fx
 {
@@ -53,11 +53,6 @@ std::int32_t registerVariables(const ModuleRegistrar& registrar)
     add("ts9sim.tone", "Tone", "SL", "", &m.tone, 400.0f, 100.0f, 1000.0f, 1.03f, nullptr);
     return 0;
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<Ts9simModule*>(handle);
-}
 } // namespace
 
 Ts9simRate ts9simRateConstants(double rate)
@@ -101,17 +96,7 @@ void ts9simProcessInternal(Ts9simModule& m, std::int32_t count, const float* inp
 
 EffectModuleDescriptor* makeTs9simModule()
 {
-    auto* m = new (std::nothrow) Ts9simModule;
-    if (m == nullptr)
-        return nullptr;
-    m->id = "ts9sim";
-    m->name = "Tube Screamer";
-    m->category = "Distortion";
-    m->processMono = processMono;
-    m->setSampleRate = setSampleRate;
-    m->registerVariables = registerVariables;
-    m->clearState = clearState;
-    m->deleteInstance = deleteInstance;
-    return m;
+    return newModuleRecord<Ts9simModule>({"ts9sim", "Tube Screamer", "Distortion"},
+                                         monoFunctions(processMono, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx

@@ -1,6 +1,6 @@
 #include "effects/ZitaRev1Module.h"
 
-#include <new>
+#include "effects/ModuleRecord.h"
 
 namespace veltrane::fx
 {
@@ -67,28 +67,13 @@ void clearState(EffectModuleDescriptor* handle)
 {
     clearZitaRev1State(reverb(handle));
 }
-
-void deleteInstance(EffectModuleDescriptor* handle)
-{
-    delete static_cast<ZitaRev1Module*>(handle);
-}
 } // namespace
 
 EffectModuleDescriptor* makeZitaRev1Module()
 {
     // The lines are zero from construction; setSampleRate computes the rest.
-    auto* module = new (std::nothrow) ZitaRev1Module();
-    if (module == nullptr)
-        return nullptr;
-    module->id = "zita_rev1";
-    module->name = "Zita Rev1";
-    module->groups = kGroups;
-    module->category = "Reverb";
-    module->processStereo = processStereo;
-    module->setSampleRate = setSampleRate;
-    module->registerVariables = registerVariables;
-    module->clearState = clearState;
-    module->deleteInstance = deleteInstance;
-    return module;
+    return newModuleRecord<ZitaRev1Module>(
+        {"zita_rev1", "Zita Rev1", "Reverb", "", "", kGroups},
+        stereoFunctions(processStereo, setSampleRate, registerVariables, clearState));
 }
 } // namespace veltrane::fx
