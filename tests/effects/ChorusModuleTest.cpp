@@ -1,9 +1,10 @@
 #include "effects/ChorusModule.h"
 #include "effects/ChorusSineTable.h"
 
-#include "AllocationCounter.h"
 #include "ModulationTestHost.h"
 #include "ModuleConformance.h"
+
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -209,29 +210,31 @@ INSTANTIATE_TEST_SUITE_P(Chorus, ChorusEcho, ::testing::ValuesIn(kEchoCases),
 
 TEST(ChorusModule, TakesItsDelayMemoryAtActivationOnly)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     chorusSineTable(); // the process-wide table is not the instance's memory
     auto left = modtest::noise(48000, 12), right = modtest::noise(48000, 13);
     auto* module = makeChorusModule();
     ASSERT_NE(module, nullptr);
-    const auto created = testing::allocationCounts();
+    const auto created = veltrane::testing::threadAllocationCounts();
 
     module->setSampleRate(48000, module);
     const ModuleRegistrar registrar{module, modtest::storeDefault, modtest::storeDefault, modtest::storeDefault};
     module->registerVariables(registrar);
     module->clearState(module);
-    EXPECT_EQ(testing::allocationCounts().allocations, created.allocations) << "before activation";
+    EXPECT_EQ(veltrane::testing::threadAllocationCounts().allocations, created.allocations) << "before activation";
 
     ASSERT_EQ(module->activate(true, module), 0);
-    const auto active = testing::allocationCounts();
+    const auto active = veltrane::testing::threadAllocationCounts();
     EXPECT_EQ(active.allocations - created.allocations, 2) << "one line per channel";
 
     module->clearState(module);
     module->processStereo(48000, left.data(), right.data(), left.data(), right.data(), module);
     ASSERT_EQ(module->activate(true, module), 0); // already active: nothing new
-    EXPECT_EQ(testing::allocationCounts().allocations, active.allocations) << "after activation";
+    EXPECT_EQ(veltrane::testing::threadAllocationCounts().allocations, active.allocations) << "after activation";
 
     module->deleteInstance(module);
-    EXPECT_EQ(testing::allocationCounts().live(), created.live() - 1) << "the lines and the module are released";
+    EXPECT_EQ(veltrane::testing::threadAllocationCounts().live(), created.live() - 1) << "the lines and the module are released";
 }
 
 TEST(ChorusModule, InactiveModulePassesTheDryAndClearsWithoutMemory)

@@ -19,8 +19,9 @@
 //     } // namespace
 //
 // The rows are checked for every module in the catalogue; a module in the catalogue without rows fails, and rows
-// whose module is missing from the catalogue fail too. The test binary counts heap allocations by replacing the
-// global operator new/delete (AllocationCounter.cpp): no other test file may replace them.
+// whose module is missing from the catalogue fail too. The test binary counts heap allocations with the shared
+// counter (support/AllocationCounter.cpp), which replaces the C library's allocator: no test file may replace
+// operator new or the allocation functions.
 
 #include "effects/EffectModuleDescriptor.h"
 

@@ -1,6 +1,7 @@
 // The suite that every module of the catalogue passes; see ModuleConformance.h for how a module adds its rows.
-#include "AllocationCounter.h"
 #include "ModuleConformance.h"
+
+#include "support/AllocationCounter.h"
 
 #include "effects/ModuleCatalogue.h"
 
@@ -295,6 +296,8 @@ TEST_P(ModuleConformance, RegistersItsVariablesInOrderWithTheirDefaultsAndRanges
 
 TEST_P(ModuleConformance, DeletingReleasesEverythingItAllocated)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     const auto signal = testSignal(48000, 4096, 5);
     // A first instance may fill process-wide tables once; only the second is measured.
     {
@@ -303,14 +306,14 @@ TEST_P(ModuleConformance, DeletingReleasesEverythingItAllocated)
         run(warmUp, signal, true);
     }
 
-    const auto before = testing::allocationCounts();
+    const auto before = veltrane::testing::threadAllocationCounts();
     {
         HostedInstance host(entry().factory, 48000);
         run(host, signal, true);
         if (host.module->activate != nullptr)
             host.module->activate(true, host.module); // a second start while active changes nothing
     }
-    const auto after = testing::allocationCounts();
+    const auto after = veltrane::testing::threadAllocationCounts();
     EXPECT_EQ(after.live(), before.live()) << "allocations " << after.allocations - before.allocations
                                            << ", releases " << after.releases - before.releases;
 
@@ -318,14 +321,14 @@ TEST_P(ModuleConformance, DeletingReleasesEverythingItAllocated)
     HostedInstance host(entry().factory, 48000);
     if (host.module->activate != nullptr)
     {
-        const auto active = testing::allocationCounts();
+        const auto active = veltrane::testing::threadAllocationCounts();
         EXPECT_EQ(host.module->activate(false, host.module), 0);
-        const auto inactive = testing::allocationCounts();
+        const auto inactive = veltrane::testing::threadAllocationCounts();
         EXPECT_LT(inactive.live(), active.live()) << "deactivation releases the delay memory";
         EXPECT_EQ(host.module->activate(true, host.module), 0);
         host.clear();
         run(host, signal, true);
-        EXPECT_EQ(testing::allocationCounts().live(), active.live());
+        EXPECT_EQ(veltrane::testing::threadAllocationCounts().live(), active.live());
     }
 }
 
@@ -501,6 +504,8 @@ TEST_P(ModuleAudioConformance, OutputStaysFiniteAtParameterExtremes)
 
 TEST_P(ModuleAudioConformance, ProcessingAllocatesNothing)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     HostedInstance host(factory(), rate());
     ASSERT_NE(host.module, nullptr);
     const auto s = signal(0.3, 6);
@@ -509,7 +514,7 @@ TEST_P(ModuleAudioConformance, ProcessingAllocatesNothing)
     std::vector<float> longL(static_cast<std::size_t>(rate()) * 2, 0.1f), longR = longL;
     const auto blocks = blockPattern(s.left.size() - 256);
 
-    const auto before = testing::allocationCounts();
+    const auto before = veltrane::testing::threadAllocationCounts();
     std::size_t pos = 256;
     for (int count : blocks)
     {
@@ -519,7 +524,7 @@ TEST_P(ModuleAudioConformance, ProcessingAllocatesNothing)
     }
     // One long block too: the oversampled modules must not size anything by the block length.
     host.process(static_cast<int>(longL.size()), longL.data(), longR.data(), longL.data(), longR.data());
-    const auto after = testing::allocationCounts();
+    const auto after = veltrane::testing::threadAllocationCounts();
     EXPECT_EQ(after.allocations, before.allocations);
     EXPECT_EQ(after.releases, before.releases);
 }
