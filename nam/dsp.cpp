@@ -41,8 +41,11 @@ void DSP::Reset(double /*sampleRate*/, int maxBufferSize)
     prepareChunk(std::clamp(maxBufferSize, 1, detail::limits::kMaxChunkFrames));
     if (!prewarmOnReset_)
         return;
+    const long long prewarm = network_->prewarmSamples();
+    if (network_->settle(prewarm))
+        return;
     std::fill(inBuffer_.get(), inBuffer_.get() + chunk_, 0.0f);
-    for (long long left = network_->prewarmSamples(); left > 0;) {
+    for (long long left = prewarm; left > 0;) {
         const int n = static_cast<int>(std::min<long long>(left, chunk_));
         runChunk(n);
         left -= n;

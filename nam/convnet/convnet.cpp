@@ -91,9 +91,30 @@ public:
         out_.assign(static_cast<std::size_t>(maxFrames) * config_.outChannels, 0.0f);
     }
 
-    void run(const float* const* in, float* const* out, int n) override
+    void run(const float* const* in, float* const* out, int n) override { runFrames(in, out, n, false); }
+
+    bool finiteMemory() const override { return true; }
+
+    bool settle(long long samples) override
     {
-        const long S = maxFrames_;
+        if (samples < prewarm_)
+            return false;
+        std::vector<float> zeros(static_cast<std::size_t>(config_.inChannels), 0.0f);
+        std::vector<float> out(static_cast<std::size_t>(config_.outChannels));
+        std::vector<const float*> in;
+        std::vector<float*> outPtrs;
+        for (auto& z : zeros)
+            in.push_back(&z);
+        for (auto& o : out)
+            outPtrs.push_back(&o);
+        runFrames(in.data(), outPtrs.data(), 1, true);
+        return true;
+    }
+
+private:
+    void runFrames(const float* const* in, float* const* out, int n, bool steady)
+    {
+        const long S = n; // packed rows
         const int C = config_.channels;
         for (std::size_t i = 0; i < blocks_.size(); ++i) {
             Block& b = blocks_[i];
@@ -103,6 +124,8 @@ public:
                 const float* src = i == 0 ? in[c] : y_.data() + c * S;
                 std::copy(src, src + n, x + c * xs);
             }
+            if (steady)
+                b.input.spreadBack();
             b.conv.apply(x, xs, y_.data(), S, n);
             b.input.commit(n);
             if (config_.batchnorm) {
@@ -120,7 +143,6 @@ public:
             std::copy(out_.data() + c * S, out_.data() + c * S + n, out[c]);
     }
 
-private:
     struct Block {
         DilatedConv conv;
         std::vector<float> scale, offset; // batch norm folded into y * scale + offset

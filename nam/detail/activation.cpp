@@ -125,6 +125,11 @@ void checkActivationRows(const Activation& activation, int rows, const Where& wh
 void Activation::apply(float* x, long stride, int rows, int n) const
 {
     const Kernels& k = kernels();
+    // Packed rows are one run, except where the slope depends on the row.
+    if (stride == n && rows > 1 && !(kind == ActivationKind::PReLU && slopes.size() > 1)) {
+        apply(x, static_cast<long>(rows) * n, 1, rows * n);
+        return;
+    }
     switch (kind) {
     case ActivationKind::Tanh:
         for (int r = 0; r < rows; ++r)

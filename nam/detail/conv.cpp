@@ -14,6 +14,18 @@ void checkGroups(int in, int out, int groups)
 }
 } // namespace
 
+int paddedRows(int rows) { return (rows + kColumnPadding - 1) / kColumnPadding * kColumnPadding; }
+
+std::vector<float> columnsOf(const float* w, int rows, int cols)
+{
+    const int rp = paddedRows(rows);
+    std::vector<float> t(static_cast<std::size_t>(rp) * cols, 0.0f);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            t[static_cast<std::size_t>(c) * rp + r] = w[static_cast<std::size_t>(r) * cols + c];
+    return t;
+}
+
 Conv1x1::Conv1x1(int in, int out, bool bias, int groups) : in_(in), out_(out), groups_(groups), bias_(bias)
 {
     checkGroups(in, out, groups);
@@ -29,6 +41,13 @@ void Conv1x1::load(WeightReader& weights)
     const std::size_t n = static_cast<std::size_t>(out_) * static_cast<std::size_t>(in_ / groups_);
     const float* p = weights.take(n);
     w_.assign(p, p + n);
+    const int ig = in_ / groups_;
+    const int og = out_ / groups_;
+    wT_.clear();
+    for (int g = 0; g < groups_; ++g) {
+        const std::vector<float> t = columnsOf(w_.data() + static_cast<long>(g) * og * ig, og, ig);
+        wT_.insert(wT_.end(), t.begin(), t.end());
+    }
     if (bias_) {
         const float* q = weights.take(static_cast<std::size_t>(out_));
         b_.assign(q, q + out_);
@@ -40,9 +59,14 @@ void Conv1x1::apply(const float* x, long xStride, float* y, long yStride, int n,
     const Kernels& k = kernels();
     const int ig = in_ / groups_;
     const int og = out_ / groups_;
+    const int rp = paddedRows(og);
     for (int g = 0; g < groups_; ++g) {
-        k.dense(w_.data() + static_cast<long>(g) * og * ig, og, ig, x + g * ig * xStride, xStride,
-                y + g * og * yStride, yStride, n, accumulate);
+        if (n < kSmallBlock)
+            k.denseColumns(wT_.data() + static_cast<long>(g) * rp * ig, rp, og, ig, x + g * ig * xStride, xStride,
+                           y + g * og * yStride, yStride, n, accumulate);
+        else
+            k.dense(w_.data() + static_cast<long>(g) * og * ig, og, ig, x + g * ig * xStride, xStride,
+                    y + g * og * yStride, yStride, n, accumulate);
     }
     if (bias_)
         k.addBias(y, yStride, out_, n, b_.data());
@@ -75,6 +99,13 @@ void DilatedConv::load(WeightReader& weights)
                 w_[t * perTap + (static_cast<std::size_t>(g) * og + ol) * ig + i] = taps[t];
         }
     }
+    wT_.clear();
+    for (int t = 0; t < kernel_; ++t) {
+        for (int g = 0; g < groups_; ++g) {
+            const std::vector<float> c = columnsOf(w_.data() + t * perTap + static_cast<std::size_t>(g) * og * ig, og, ig);
+            wT_.insert(wT_.end(), c.begin(), c.end());
+        }
+    }
     if (bias_) {
         const float* q = weights.take(static_cast<std::size_t>(out_));
         b_.assign(q, q + out_);
@@ -87,12 +118,17 @@ void DilatedConv::apply(const float* x, long xStride, float* y, long yStride, in
     const int ig = in_ / groups_;
     const int og = out_ / groups_;
     const std::size_t perTap = static_cast<std::size_t>(out_) * static_cast<std::size_t>(ig);
+    const int rp = paddedRows(og);
     for (int t = 0; t < kernel_; ++t) {
         const float* xt = x - static_cast<long>(dilation_) * (kernel_ - 1 - t);
         const float* wt = w_.data() + t * perTap;
         for (int g = 0; g < groups_; ++g) {
-            k.dense(wt + static_cast<long>(g) * og * ig, og, ig, xt + g * ig * xStride, xStride, y + g * og * yStride,
-                    yStride, n, t > 0);
+            if (n < kSmallBlock)
+                k.denseColumns(wT_.data() + (static_cast<long>(t) * groups_ + g) * rp * ig, rp, og, ig,
+                               xt + g * ig * xStride, xStride, y + g * og * yStride, yStride, n, t > 0);
+            else
+                k.dense(wt + static_cast<long>(g) * og * ig, og, ig, xt + g * ig * xStride, xStride,
+                        y + g * og * yStride, yStride, n, t > 0);
         }
     }
     if (bias_)

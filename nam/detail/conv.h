@@ -7,6 +7,10 @@
 
 namespace nam::detail {
 
+// A row-major rows x cols matrix column by column, each column padded to kColumnPadding.
+std::vector<float> columnsOf(const float* w, int rows, int cols);
+int paddedRows(int rows);
+
 // A 1x1 convolution (a matrix per frame) with optional bias and groups. Weights in file order: for each group, for
 // each of its outputs, for each of its inputs; then the biases.
 class Conv1x1 {
@@ -26,7 +30,8 @@ public:
 private:
     int in_ = 0, out_ = 0, groups_ = 1;
     bool bias_ = false;
-    std::vector<float> w_; // per group: (out/groups) x (in/groups), row-major
+    std::vector<float> w_;  // per group: (out/groups) x (in/groups), row-major
+    std::vector<float> wT_; // per group: the same column by column, for short blocks
     std::vector<float> b_;
 };
 
@@ -52,7 +57,8 @@ public:
 private:
     int in_ = 0, out_ = 0, kernel_ = 1, dilation_ = 1, groups_ = 1;
     bool bias_ = false;
-    std::vector<float> w_; // [tap][group][out/groups][in/groups]
+    std::vector<float> w_;  // [tap][group][out/groups][in/groups]
+    std::vector<float> wT_; // [tap][group][in/groups][out/groups padded], for short blocks
     std::vector<float> b_;
 };
 

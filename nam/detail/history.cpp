@@ -38,4 +38,12 @@ float* History::reserve(int n)
     return data_.data() + pos_;
 }
 
+void History::spreadBack()
+{
+    for (int r = 0; r < rows_; ++r) {
+        float* row = data_.data() + r * stride_ + pos_;
+        std::fill(row - lookback_, row, row[0]);
+    }
+}
+
 } // namespace nam::detail

@@ -18,6 +18,8 @@ public:
     float* reserve(int n);
     // The n reserved frames become history.
     void commit(int n) { pos_ += n; }
+    // Copies the first reserved frame over the whole lookback, as if it had been the input all along.
+    void spreadBack();
 
     long stride() const { return stride_; }
     int rows() const { return rows_; }

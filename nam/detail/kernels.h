@@ -21,6 +21,9 @@ struct LstmLayerView {
 };
 
 constexpr int kLstmPadding = 16;
+constexpr int kColumnPadding = 8;
+// Blocks shorter than this use denseColumns.
+constexpr int kSmallBlock = 16;
 
 struct LstmView {
     const LstmLayerView* layers;
@@ -35,6 +38,10 @@ struct Kernels {
     // out[r][t] = s, or out[r][t] + s when accumulate, where s = sum over c of w[r][c] * x[c][t], summed in c order.
     void (*dense)(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
                   bool accumulate);
+    // The same sums for blocks of a few frames, vectorised across rows: wT holds the matrix column by column, each
+    // column padded to rowsPadded (a multiple of kColumnPadding) floats.
+    void (*denseColumns)(const float* wT, int rowsPadded, int rows, int cols, const float* x, long xStride,
+                         float* out, long outStride, int n, bool accumulate);
     // out[r][t] += bias[r]
     void (*addBias)(float* out, long outStride, int rows, int n, const float* bias);
     // dst[t] = dst[t] + src[t]

@@ -129,8 +129,48 @@ void dense(const float* w, int rows, int cols, const float* x, long xStride, flo
     }
 }
 
+void add(float* dst, const float* src, int n)
+{
+    int t = 0;
+    for (; t + VF <= n; t += VF)
+        storef(dst + t, loadf(dst + t) + loadf(src + t));
+    for (; t < n; ++t)
+        dst[t] = dst[t] + src[t];
+}
+
+void denseColumns(const float* wT, int rowsPadded, int rows, int cols, const float* x, long xStride, float* out,
+                  long outStride, int n, bool accumulate)
+{
+    for (int t = 0; t < n; ++t) {
+        for (int r = 0; r < rows; r += VF) {
+            const float* w = wT + r;
+            const float* xc = x + t;
+            vf a = loadf(w) * xc[0];
+            for (int c = 1; c < cols; ++c) {
+                w += rowsPadded;
+                xc += xStride;
+                a += loadf(w) * xc[0];
+            }
+            float* o = out + r * outStride + t;
+            if (outStride == 1 && r + VF <= rows) {
+                if (accumulate)
+                    a = loadf(o) + a;
+                storef(o, a);
+            } else {
+                const int m = rows - r < VF ? rows - r : VF;
+                for (int i = 0; i < m; ++i)
+                    o[i * outStride] = accumulate ? o[i * outStride] + a[i] : a[i];
+            }
+        }
+    }
+}
+
 void addBias(float* out, long outStride, int rows, int n, const float* bias)
 {
+    if (n == 1 && outStride == 1) {
+        add(out, bias, rows);
+        return;
+    }
     for (int r = 0; r < rows; ++r) {
         float* o = out + r * outStride;
         const float b = bias[r];
@@ -140,15 +180,6 @@ void addBias(float* out, long outStride, int rows, int n, const float* bias)
         for (; t < n; ++t)
             o[t] = o[t] + b;
     }
-}
-
-void add(float* dst, const float* src, int n)
-{
-    int t = 0;
-    for (; t + VF <= n; t += VF)
-        storef(dst + t, loadf(dst + t) + loadf(src + t));
-    for (; t < n; ++t)
-        dst[t] = dst[t] + src[t];
 }
 
 void multiply(float* dst, const float* src, int n)
@@ -450,6 +481,6 @@ void lstm(const LstmView& m, const float* const* in, float* const* out, int n)
 
 const Kernels& table()
 {
-    static const Kernels k = {dense, addBias, add, multiply, film, blend, scale, tanhKernel, sigmoid, silu, fastTanh, lstm};
+    static const Kernels k = {dense, denseColumns, addBias, add, multiply, film, blend, scale, tanhKernel, sigmoid, silu, fastTanh, lstm};
     return k;
 }

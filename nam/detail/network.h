@@ -18,6 +18,12 @@ public:
     virtual void prepare(int maxFrames) = 0;
     // Runs n <= maxFrames frames. Allocates nothing.
     virtual void run(const float* const* in, float* const* out, int n) = 0;
+
+    // Puts the network, just prepared, into the state that `samples` zero samples would leave, without running
+    // them all, when it can do so exactly; returns false when it cannot (the caller then runs the zeros).
+    virtual bool settle(long long /*samples*/) { return false; }
+    // Whether the output for silence is constant once prewarmSamples() have passed (no recurrent state).
+    virtual bool finiteMemory() const { return false; }
 };
 
 } // namespace nam::detail

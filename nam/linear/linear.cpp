@@ -37,6 +37,10 @@ public:
 
     void prepare(int maxFrames) override { history_.configure(inChannels_, rf_ - 1, maxFrames); }
 
+    // The history holds raw input, which silence leaves at zero: the prepared state already.
+    bool settle(long long /*samples*/) override { return true; }
+    bool finiteMemory() const override { return true; }
+
     void run(const float* const* in, float* const* out, int n) override
     {
         const Kernels& k = kernels();

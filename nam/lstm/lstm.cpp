@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace nam::lstm {
@@ -84,6 +85,40 @@ public:
     void prepare(int /*maxFrames*/) override { restoreState(); }
 
     void run(const float* const* in, float* const* out, int n) override { kernels().lstm(view_, in, out, n); }
+
+    // Runs the zeros one at a time, stopping early once the state no longer changes (many trained files store the
+    // state silence leads to, and then one step is enough).
+    bool settle(long long samples) override
+    {
+        std::vector<float> zeros(static_cast<std::size_t>(config_.inputSize), 0.0f);
+        std::vector<float> out(static_cast<std::size_t>(config_.outChannels));
+        std::vector<const float*> in;
+        std::vector<float*> outPtrs;
+        for (auto& z : zeros)
+            in.push_back(&z);
+        for (auto& o : out)
+            outPtrs.push_back(&o);
+        std::vector<float> before;
+        for (long long i = 0; i < samples; ++i) {
+            before.clear();
+            for (const auto& layer : layers_) {
+                before.insert(before.end(), layer.h.begin(), layer.h.end());
+                before.insert(before.end(), layer.c.begin(), layer.c.end());
+            }
+            kernels().lstm(view_, in.data(), outPtrs.data(), 1);
+            std::size_t at = 0;
+            bool same = true;
+            for (const auto& layer : layers_) {
+                same = same && std::memcmp(before.data() + at, layer.h.data(), layer.h.size() * sizeof(float)) == 0;
+                at += layer.h.size();
+                same = same && std::memcmp(before.data() + at, layer.c.data(), layer.c.size() * sizeof(float)) == 0;
+                at += layer.c.size();
+            }
+            if (same)
+                break;
+        }
+        return true;
+    }
 
 private:
     struct Layer {

@@ -11,8 +11,13 @@ using detail::DilatedConv;
 
 namespace {
 
+// Rows n frames long; packed rows (stride n) are one contiguous run.
 void copyRows(const float* src, long srcStride, float* dst, long dstStride, int rows, int n)
 {
+    if (srcStride == n && dstStride == n) {
+        std::copy(src, src + static_cast<long>(rows) * n, dst);
+        return;
+    }
     for (int r = 0; r < rows; ++r)
         std::copy(src + r * srcStride, src + r * srcStride + n, dst + r * dstStride);
 }
@@ -20,6 +25,10 @@ void copyRows(const float* src, long srcStride, float* dst, long dstStride, int 
 void addRows(float* dst, long dstStride, const float* src, long srcStride, int rows, int n)
 {
     const detail::Kernels& k = detail::kernels();
+    if (srcStride == n && dstStride == n) {
+        k.add(dst, src, rows * n);
+        return;
+    }
     for (int r = 0; r < rows; ++r)
         k.add(dst + r * dstStride, src + r * srcStride, n);
 }
@@ -86,6 +95,7 @@ void LayerArray::prepare(int maxFrames)
     film_.assign(S * widestFilm, 0.0f);
     cond_.assign(S * config_.conditionSize, 0.0f);
     headOut_.assign(S * config_.headSize, 0.0f);
+    acc_.assign(S * config_.skipChannels(), 0.0f);
     for (Layer& layer : layers_)
         layer.input.configure(C, layer.conv.lookback(), maxFrames);
     skip_.configure(config_.skipChannels(), headConv_.lookback(), maxFrames);
@@ -95,18 +105,24 @@ void LayerArray::prepare(int maxFrames)
 void LayerArray::applyFilm(const Layer& layer, FilmSlot slot, float* target, long stride, int rows, int n)
 {
     const detail::Kernels& k = detail::kernels();
-    const long S = maxFrames_;
     const bool shift = config_.films[slot].shift;
-    // cond_ may hold the modulated condition (input mixin pre-FiLM), but every FiLM reads the plain condition.
-    layer.films[slot].apply(condIn_, condInStride_, film_.data(), S, n);
+    // Scale rows, then shift rows, packed. cond_ may hold the modulated condition (input mixin pre-FiLM), but
+    // every FiLM reads the plain condition.
+    float* ss = film_.data();
+    layer.films[slot].apply(condIn_, condInStride_, ss, n, n);
+    const long D = static_cast<long>(rows) * n;
+    if (stride == n) {
+        k.film(target, ss, shift ? ss + D : nullptr, rows * n);
+        return;
+    }
     for (int r = 0; r < rows; ++r)
-        k.film(target + r * stride, film_.data() + r * S, shift ? film_.data() + (rows + r) * S : nullptr, n);
+        k.film(target + r * stride, ss + r * n, shift ? ss + D + r * n : nullptr, n);
 }
 
-void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, float* skip, long skipStride, int n)
+void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, int n, bool steady)
 {
     const detail::Kernels& k = detail::kernels();
-    const long S = maxFrames_;
+    const long S = n; // scratch rows are packed
     const int C = config_.channels;
     const int b = config_.bottleneck;
     const int rows = layer.config.gateFactor() * b;
@@ -119,6 +135,8 @@ void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, floa
     copyRows(x, S, h, hs, C, n);
     if (films[kConvPre].active)
         applyFilm(layer, kConvPre, h, hs, C, n);
+    if (steady)
+        layer.input.spreadBack();
     layer.conv.apply(h, hs, z, S, n);
     layer.input.commit(n);
     if (films[kConvPost].active)
@@ -151,15 +169,13 @@ void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, floa
     case Gating::Gated:
         layer.config.activation.apply(z, S, b, n);
         layer.config.secondary.apply(gate, S, b, n);
-        for (int r = 0; r < b; ++r)
-            k.multiply(z + r * S, gate + r * S, n);
+        k.multiply(z, gate, b * n);
         break;
     case Gating::Blended:
         layer.config.secondary.apply(gate, S, b, n);
         copyRows(z, S, act_.data(), S, b, n);
         layer.config.activation.apply(act_.data(), S, b, n);
-        for (int r = 0; r < b; ++r)
-            k.blend(z + r * S, act_.data() + r * S, gate + r * S, n);
+        k.blend(z, act_.data(), gate, b * n);
         break;
     }
     const float* top = z;
@@ -177,9 +193,9 @@ void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, floa
         layer.head1x1.apply(top, S, s_.data(), S, n);
         if (films[kHead1x1Post].active)
             applyFilm(layer, kHead1x1Post, s_.data(), S, config_.head1x1Out, n);
-        addRows(skip, skipStride, s_.data(), S, config_.head1x1Out, n);
+        addRows(acc_.data(), S, s_.data(), S, config_.head1x1Out, n);
     } else {
-        addRows(skip, skipStride, top, S, b, n);
+        addRows(acc_.data(), S, top, S, b, n);
     }
 
     if (config_.layer1x1Active)
@@ -189,25 +205,38 @@ void LayerArray::runLayer(Layer& layer, const float* cond, long condStride, floa
 void LayerArray::run(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
                      long headInitStride, int n)
 {
-    const long S = maxFrames_;
+    runFrames(in, inStride, cond, condStride, headInit, headInitStride, n, false);
+}
+
+void LayerArray::settle(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
+                        long headInitStride)
+{
+    runFrames(in, inStride, cond, condStride, headInit, headInitStride, 1, true);
+}
+
+void LayerArray::runFrames(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
+                           long headInitStride, int n, bool steady)
+{
+    stride_ = n;
     condIn_ = cond;
     condInStride_ = condStride;
-    rechannel_.apply(in, inStride, x_.data(), S, n);
+    rechannel_.apply(in, inStride, x_.data(), n, n);
 
+    // The head accumulator starts from the previous array's head output, or zero.
     const int dh = config_.skipChannels();
-    float* skip = skip_.reserve(n);
-    const long ss = skip_.stride();
-    if (headInit != nullptr) {
-        copyRows(headInit, headInitStride, skip, ss, dh, n);
-    } else {
-        for (int r = 0; r < dh; ++r)
-            std::fill(skip + r * ss, skip + r * ss + n, 0.0f);
-    }
+    if (headInit != nullptr)
+        copyRows(headInit, headInitStride, acc_.data(), n, dh, n);
+    else
+        std::fill(acc_.begin(), acc_.begin() + static_cast<long>(dh) * n, 0.0f);
 
     for (Layer& layer : layers_)
-        runLayer(layer, cond, condStride, skip, ss, n);
+        runLayer(layer, cond, condStride, n, steady);
 
-    headConv_.apply(skip, ss, headOut_.data(), S, n);
+    float* skip = skip_.reserve(n);
+    copyRows(acc_.data(), n, skip, skip_.stride(), dh, n);
+    if (steady)
+        skip_.spreadBack();
+    headConv_.apply(skip, skip_.stride(), headOut_.data(), n, n);
     skip_.commit(n);
     residual_ = x_.data();
 }

@@ -22,12 +22,16 @@ public:
     // previous array's head output), or null for zeros. All row strides are given.
     void run(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
              long headInitStride, int n);
+    // One frame of constant input that has been there forever: every history is filled with its steady value, as
+    // a long run of that input would leave it (bit for bit, since each frame is computed the same way).
+    void settle(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
+                long headInitStride);
 
     // After run(): the last layer's residual output (channels rows) and the head output (headSize rows),
-    // both with row stride rowStride().
+    // both with row stride rowStride() (the frames of the last run: rows are packed).
     const float* residual() const { return residual_; }
     const float* headOutput() const { return headOut_.data(); }
-    long rowStride() const { return maxFrames_; }
+    long rowStride() const { return stride_; }
 
 private:
     struct Layer {
@@ -42,7 +46,9 @@ private:
 
     // x (rows of `target`) = x * scale + shift, with scale and shift from the FiLM's convolution of the condition.
     void applyFilm(const Layer& layer, FilmSlot slot, float* target, long stride, int rows, int n);
-    void runLayer(Layer& layer, const float* cond, long condStride, float* skip, long skipStride, int n);
+    void runLayer(Layer& layer, const float* cond, long condStride, int n, bool steady);
+    void runFrames(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
+                   long headInitStride, int n, bool steady);
 
     LayerArrayConfig config_;
     detail::Conv1x1 rechannel_;
@@ -50,10 +56,12 @@ private:
     detail::DilatedConv headConv_;
 
     int maxFrames_ = 0;
-    // Scratch, each `rows x maxFrames_`.
+    long stride_ = 1;
+    // Scratch for one block, each up to `rows x maxFrames_`, rows packed (stride = the block's frames).
     std::vector<float> x_; // the residual stream, updated in place layer by layer
     std::vector<float> z_, mix_, act_, r_, s_, film_, cond_, headOut_;
-    detail::History skip_; // the head accumulator, which the head convolution reads with history
+    std::vector<float> acc_; // the head accumulator of the block
+    detail::History skip_;   // the accumulator's history, which the head convolution reads
     const float* residual_ = nullptr;
     const float* condIn_ = nullptr; // the condition of the block being run
     long condInStride_ = 0;

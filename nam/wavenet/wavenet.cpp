@@ -51,10 +51,6 @@ public:
             condition_.assign(S * conditionModel_->outputChannels(), 0.0f);
             inPtrs_.resize(config_.inChannels);
             condPtrs_.resize(conditionModel_->outputChannels());
-            for (int c = 0; c < config_.inChannels; ++c)
-                inPtrs_[c] = input_.data() + c * S;
-            for (int c = 0; c < conditionModel_->outputChannels(); ++c)
-                condPtrs_[c] = condition_.data() + c * S;
         }
         for (auto& a : arrays_)
             a.prepare(maxFrames);
@@ -67,14 +63,45 @@ public:
         }
     }
 
-    void run(const float* const* in, float* const* out, int n) override
+    void run(const float* const* in, float* const* out, int n) override { runFrames(in, out, n, false); }
+
+    bool finiteMemory() const override { return !conditionModel_ || conditionModel_->finiteMemory(); }
+
+    // Silence long enough to fill every receptive field leaves each history holding one constant column.
+    bool settle(long long samples) override
+    {
+        if (samples < prewarm_ || !finiteMemory())
+            return false;
+        if (conditionModel_ && !conditionModel_->settle(samples)) {
+            conditionModel_->prepare(maxFrames_);
+            return false;
+        }
+        std::vector<float>& zeros = settleIn_;
+        zeros.assign(static_cast<std::size_t>(config_.inChannels), 0.0f);
+        std::vector<const float*> in(zeros.size());
+        for (std::size_t c = 0; c < zeros.size(); ++c)
+            in[c] = zeros.data() + c;
+        std::vector<float> out(static_cast<std::size_t>(config_.outputChannels()));
+        std::vector<float*> outPtrs(out.size());
+        for (std::size_t c = 0; c < out.size(); ++c)
+            outPtrs[c] = out.data() + c;
+        runFrames(in.data(), outPtrs.data(), 1, true);
+        return true;
+    }
+
+private:
+    void runFrames(const float* const* in, float* const* out, int n, bool steady)
     {
         const Kernels& k = kernels();
-        const long S = maxFrames_;
+        const long S = n; // rows of the block buffers are packed
         for (int c = 0; c < config_.inChannels; ++c)
             std::copy(in[c], in[c] + n, input_.data() + c * S);
         const float* cond = input_.data();
         if (conditionModel_) {
+            for (int c = 0; c < config_.inChannels; ++c)
+                inPtrs_[c] = input_.data() + c * S;
+            for (std::size_t c = 0; c < condPtrs_.size(); ++c)
+                condPtrs_[c] = condition_.data() + static_cast<long>(c) * S;
             conditionModel_->run(inPtrs_.data(), condPtrs_.data(), n);
             cond = condition_.data();
         }
@@ -83,7 +110,10 @@ public:
         long layerInStride = S;
         const float* headInit = nullptr;
         for (auto& a : arrays_) {
-            a.run(layerIn, layerInStride, cond, S, headInit, S, n);
+            if (steady)
+                a.settle(layerIn, layerInStride, cond, S, headInit, S);
+            else
+                a.run(layerIn, layerInStride, cond, S, headInit, S, n);
             layerIn = a.residual();
             headInit = a.headOutput();
             layerInStride = a.rowStride();
@@ -112,6 +142,8 @@ public:
                     k.scale(x + c * xs, headScale_, n);
             }
             config_.postHead.activation.apply(x, xs, rows, n);
+            if (steady)
+                hist.spreadBack();
             postConvs_[i].apply(x, xs, post_.data(), S, n);
             hist.commit(n);
             h = post_.data();
@@ -121,7 +153,6 @@ public:
             std::copy(post_.data() + c * S, post_.data() + c * S + n, out[c]);
     }
 
-private:
     WaveNetConfig config_;
     std::unique_ptr<Network> conditionModel_;
     std::vector<LayerArray> arrays_;
@@ -134,6 +165,7 @@ private:
     std::vector<float> input_, condition_, post_;
     std::vector<const float*> inPtrs_;
     std::vector<float*> condPtrs_;
+    std::vector<float> settleIn_;
 };
 
 } // namespace

@@ -61,6 +61,35 @@ TEST_F(KernelVariants, DenseIsBitIdentical)
     }
 }
 
+// Short blocks take the column-by-column kernel; it must give exactly what the row kernel gives.
+TEST(DenseKernels, ColumnKernelEqualsRowKernel)
+{
+    const Kernels& k = nam::detail::kernels();
+    std::mt19937 rng(3);
+    for (int rows : {1, 5, 8, 16, 19}) {
+        for (int cols : {1, 3, 16}) {
+            for (int n : {1, 2, 7, 15}) {
+                for (bool accumulate : {false, true}) {
+                    const int rp = (rows + nam::detail::kColumnPadding - 1) / nam::detail::kColumnPadding *
+                                   nam::detail::kColumnPadding;
+                    const auto w = randomFloats(static_cast<std::size_t>(rows * cols), rng, 0.5f);
+                    std::vector<float> wT(static_cast<std::size_t>(rp * cols), 0.0f);
+                    for (int r = 0; r < rows; ++r)
+                        for (int c = 0; c < cols; ++c)
+                            wT[static_cast<std::size_t>(c * rp + r)] = w[static_cast<std::size_t>(r * cols + c)];
+                    const long xs = n + 2;
+                    const auto x = randomFloats(static_cast<std::size_t>(cols * xs), rng, 1.0f);
+                    auto a = randomFloats(static_cast<std::size_t>(rows * n), rng, 1.0f);
+                    auto b = a;
+                    k.dense(w.data(), rows, cols, x.data(), xs, a.data(), n, n, accumulate);
+                    k.denseColumns(wT.data(), rp, rows, cols, x.data(), xs, b.data(), n, n, accumulate);
+                    ASSERT_TRUE(bitEqual(a, b)) << rows << "x" << cols << " n=" << n;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(KernelVariants, ElementwiseKernelsAreBitIdentical)
 {
     std::mt19937 rng(11);

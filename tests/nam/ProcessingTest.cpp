@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -141,6 +142,73 @@ TEST_P(PrewarmModel, ProcessBeforeResetRunsFromSilence)
 INSTANTIATE_TEST_SUITE_P(ConvolutionModels, PrewarmModel,
                          ::testing::Values("wavenet.nam", "wavenet_a1_standard.nam", "wavenet_a2_max.nam", "A2.nam"),
                          [](const auto& p) { return testName(p.param); });
+
+// Reset fills the histories with their steady values instead of running the silence; it must be the same state.
+struct PrewarmCase {
+    const char* name;
+    std::function<nlohmann::json()> model;
+};
+
+nlohmann::json smallLstm(int outputs)
+{
+    std::vector<double> w;
+    const int H = 2;
+    for (int i = 0; i < 4 * H * (1 + H) + 4 * H + 2 * H + outputs * H + outputs; ++i)
+        w.push_back(std::sin(1.7 * i) * 0.6);
+    return {{"version", "0.5.4"},
+            {"architecture", "LSTM"},
+            {"config", {{"num_layers", 1}, {"input_size", 1}, {"hidden_size", H}, {"out_channels", outputs}}},
+            {"weights", w},
+            {"sample_rate", 200}};
+}
+
+const PrewarmCase kPrewarmCases[] = {
+    {"wavenet", [] { return readJson(modelPath("wavenet.nam")); }},
+    {"standard", [] { return readJson(modelPath("wavenet_a1_standard.nam")); }},
+    {"condition_dsp", [] { return readJson(modelPath("wavenet_condition_dsp.nam")); }},
+    {"a2_max", [] { return readJson(modelPath("wavenet_a2_max.nam")); }},
+    {"A2", [] { return readJson(modelPath("A2.nam")); }},
+    {"convnet", [] { return makeConvNet(true); }},
+    {"lstm_not_at_rest", [] { return smallLstm(1); }},
+    {"lstm_condition_model",
+     [] {
+         nlohmann::json m = readJson(modelPath("wavenet_condition_dsp.nam"));
+         m["config"]["condition_dsp"] = smallLstm(3);
+         m["sample_rate"] = 200;
+         return m;
+     }},
+};
+
+class PrewarmState : public ::testing::TestWithParam<PrewarmCase> {};
+
+TEST_P(PrewarmState, EqualsRunningTheSilence)
+{
+    const auto path = writeScratch(std::string("prewarm_") + GetParam().name + ".nam", GetParam().model());
+    auto warm = nam::get_dsp(path);
+    const std::vector<double> expected = render(*warm, referenceInput(), {64});
+
+    auto cold = nam::get_dsp(path);
+    cold->SetPrewarmOnReset(false);
+    cold->Reset(48000.0, 64);
+    std::vector<double> silence(static_cast<std::size_t>(warm->GetPrewarmSamples()), 0.0);
+    std::vector<double> sink(silence.size());
+    double* sp = silence.data();
+    double* kp = sink.data();
+    cold->process(&sp, &kp, static_cast<int>(silence.size()));
+    std::vector<double> in = referenceInput();
+    std::vector<double> out(in.size());
+    for (std::size_t pos = 0; pos < in.size(); pos += 64) {
+        double* ip = in.data() + pos;
+        double* op = out.data() + pos;
+        cold->process(&ip, &op, static_cast<int>(std::min<std::size_t>(64, in.size() - pos)));
+    }
+    const Difference d = compare(expected, out);
+    EXPECT_GT(d.refRms, 1e-4);
+    EXPECT_EQ(d.maxAbs, 0.0) << "first difference at " << d.firstDifferent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PrewarmState, ::testing::ValuesIn(kPrewarmCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Prewarm, LengthsFollowTheReceptiveField)
 {
