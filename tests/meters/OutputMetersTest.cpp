@@ -1,6 +1,7 @@
-#include "AllocationWatch.h"
 #include "CaseName.h"
 #include "TestSignals.h"
+
+#include "support/AllocationCounter.h"
 
 #include "engine/OutputMeters.h"
 
@@ -269,15 +270,17 @@ TEST(OutputMeters, UnpreparedMetersIgnoreBlocks)
 
 TEST(OutputMeters, UpdateAllocatesNothingOncePrepared)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     MeterValues values;
     OutputMeters meters(values);
     meters.prepare(44100.0);
 
     auto signal = sine(196.0, 44100.0, 0.5, 44100 * 4);
     addSine(signal, 392.0, 44100.0, 0.2);
-    long allocations = 0;
+    std::size_t allocations = 0;
     {
-        veltrane::testing::AllocationWatch watch;
+        veltrane::testing::ScopedAllocationCount watch;
         // Block sizes from one sample to longer than the analysis frame, so every path runs.
         int pos = 0;
         for (const int block : { 1, 7, 64, 512, 2048, 4096, 10000, 33, 1024, 8192, 16384 })
@@ -285,7 +288,7 @@ TEST(OutputMeters, UpdateAllocatesNothingOncePrepared)
                 meters.update(signal.data() + pos, signal.data() + pos, block);
         allocations = watch.count();
     }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
     EXPECT_GT(values.spectralCentroidHz.load(), 100.0f) << "the spectrum analysis should have run";
 }
 } // namespace
@@ -294,8 +297,10 @@ namespace
 {
 void* volatile escaped = nullptr;
 
-TEST(AllocationWatch, CountsAllocationsOnlyOnItsThread)
+TEST(AllocationCount, CountsAllocationsOnlyOnItsThread)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     std::atomic<bool> go { false };
     std::thread other([&go] {
         while (!go.load())
@@ -304,11 +309,11 @@ TEST(AllocationWatch, CountsAllocationsOnlyOnItsThread)
         ::operator delete(escaped);
     });
 
-    veltrane::testing::AllocationWatch watch;
+    veltrane::testing::ScopedAllocationCount watch;
     escaped = ::operator new(64);
     ::operator delete(escaped);
     go.store(true);
     other.join();
-    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(watch.count(), 1u);
 }
 } // namespace

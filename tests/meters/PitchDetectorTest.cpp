@@ -1,5 +1,6 @@
-#include "AllocationWatch.h"
 #include "TestSignals.h"
+
+#include "support/AllocationCounter.h"
 
 #include "engine/PitchDetector.h"
 
@@ -174,12 +175,14 @@ TEST(PitchDetector, HopsLargerThanTheRingAreGatheredInParts)
 
 TEST(PitchDetector, DetectorThreadAllocatesNothingWhileAnalysing)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     PitchDetector detector;
     const int configured = startAndWaitUntilConfigured(detector);
 
-    long allocations = 0;
+    std::size_t allocations = 0;
     {
-        veltrane::testing::AllocationWatch watch(detector.getThreadId());
+        veltrane::testing::ScopedAllocationCount watch(detector.getThreadId());
         auto signal = sine(146.8, 48000.0, 0.1, 6 * 2048);
         const auto noise = veltrane::testing::whiteNoise(0.2, 4 * 2048);
         signal.insert(signal.end(), noise.begin(), noise.end());
@@ -187,7 +190,7 @@ TEST(PitchDetector, DetectorThreadAllocatesNothingWhileAnalysing)
         ASSERT_TRUE(eventually([&] { return detector.getLatest().sequence >= configured + 9; }));
         allocations = watch.count();
     }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
     detector.stop();
 }
 
