@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -21,6 +22,15 @@ public:
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
         if (count < length)
             ++count;
+    }
+
+    // Empties the window without reallocating.
+    void clear() noexcept
+    {
+        std::fill(entries.begin(), entries.end(), 0.0f);
+        writeIndex = 0;
+        count = 0;
+        sum = 0.0;
     }
 
     bool isPrepared() const noexcept { return length > 0; }

@@ -20,6 +20,9 @@ constexpr double loudnessOffset = -0.691;
 
 void glide(std::atomic<float>& value, float target, float factor) noexcept
 {
+    // A smoothed value that once took a NaN or an infinity would keep it for good.
+    if (!std::isfinite(target))
+        return;
     const float current = value.load(std::memory_order_relaxed);
     value.store(current + (target - current) * factor, std::memory_order_relaxed);
 }
@@ -72,6 +75,14 @@ void OutputMeters::update(const float* left, const float* right, int numSamples)
         const float yl = highPassLeft.process(shelfLeft.process(l));
         const float yr = highPassRight.process(shelfRight.process(r));
         loudness.push(yl * yl + yr * yr);
+    }
+
+    // A non-finite sample would stay in the filter memories and the running sum until the next preparation.
+    if (!std::isfinite(loudness.mean()))
+    {
+        for (auto* section : { &shelfLeft, &highPassLeft, &shelfRight, &highPassRight })
+            section->clear();
+        loudness.clear();
     }
 
     const float rmsLeft = std::sqrt(static_cast<float>(sumSquaresLeft / numSamples));

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <complex>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -257,6 +258,46 @@ TEST(OutputMeters, PreparationKeepsThePublishedValues)
     feed(meters, tone, &tone, 480);
     EXPECT_NEAR(values.peakLeftDb.load(), -6.02f, 0.05f);
 }
+
+// One bad sample from upstream (a blown-up effect, a host's buffer) must not stick in the filters, the running sum or
+// the smoothed values: the meters read the tone again once it is back.
+struct BadSampleCase
+{
+    const char* name;
+    float bad;
+};
+
+class BadSample : public ::testing::TestWithParam<BadSampleCase>
+{
+};
+
+TEST_P(BadSample, MetersRecoverAfterANonFiniteSample)
+{
+    MeterValues values;
+    OutputMeters meters(values);
+    meters.prepare(48000.0);
+    auto tone = sine(440.0, 48000.0, 0.5, 48000 * 2);
+    addSine(tone, 880.0, 48000.0, 0.1);
+    feed(meters, tone, &tone, 480);
+    const auto before = values.snapshot();
+
+    auto broken = tone;
+    broken[4000] = GetParam().bad; // inside the next analysis frame
+    feed(meters, broken, &broken, 480);
+    const auto after = values.snapshot();
+
+    EXPECT_NEAR(after.peakLeftDb, before.peakLeftDb, 0.01f);
+    EXPECT_NEAR(after.rmsLeftDb, before.rmsLeftDb, 0.01f);
+    EXPECT_NEAR(after.crestDb, before.crestDb, 0.01f);
+    EXPECT_NEAR(after.loudnessLufs, before.loudnessLufs, 0.01f);
+    EXPECT_NEAR(after.spectralCentroidHz, before.spectralCentroidHz, 0.01f * before.spectralCentroidHz);
+    EXPECT_NEAR(after.secondHarmonicDb, before.secondHarmonicDb, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meters, BadSample,
+                         ::testing::Values(BadSampleCase { "nan", std::numeric_limits<float>::quiet_NaN() },
+                                           BadSampleCase { "infinity", std::numeric_limits<float>::infinity() }),
+                         veltrane::testing::CaseName {});
 
 TEST(OutputMeters, UnpreparedMetersIgnoreBlocks)
 {
