@@ -1,7 +1,8 @@
 // Behaviour the three own effects share: the dry/wet mix, the freeze while off, the cover of the prepared block
 // size, and an audio path that allocates nothing.
-#include "AllocationCounter.h"
 #include "OwnFxTestSignals.h"
+
+#include "support/AllocationCounter.h"
 
 #include "engine/RotarySpeakerEffect.h"
 #include "engine/SpringReverbEffect.h"
@@ -245,9 +246,9 @@ TYPED_TEST(OwnEffectTest, ProcessingAndSettingsUpdatesAllocateNothing)
     auto effect = TestFixture::prepared(0.7f);
     auto signal = TestFixture::input(maxBlock * 40, 11);
 
-    long allocations = 0;
+    std::size_t allocations = 0;
     {
-        testing::ScopedAllocationCounter counter;
+        testing::ScopedAllocationCount counter;
         for (int block = 0; block < 40; ++block)
         {
             auto settings = Pedal<TypeParam>::settings(0.3f + 0.01f * static_cast<float>(block));
@@ -258,13 +259,13 @@ TYPED_TEST(OwnEffectTest, ProcessingAndSettingsUpdatesAllocateNothing)
         }
         allocations = counter.count();
     }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations, 0u);
 
     // The counter must see allocations at all, or the zero above proves nothing.
-    testing::ScopedAllocationCounter probe;
+    testing::ScopedAllocationCount probe;
     auto another = std::make_unique<TypeParam>();
     another->prepare(rate, maxBlock);
-    EXPECT_GT(probe.count(), 0);
+    EXPECT_GT(probe.count(), 0u);
 }
 } // namespace
 } // namespace veltrane
