@@ -134,9 +134,7 @@ int PitchAnalyser::chooseLag() const noexcept
 {
     const auto at = [this](int tau) { return normalised[static_cast<std::size_t>(tau)]; };
 
-    // The dip is looked for from the shortest lag: a tone above the range has its first dip below minLag, and
-    // starting at minLag would read it at a multiple of its period (2000 Hz as 1000 Hz) instead of rejecting it.
-    for (int tau = 2; tau <= maxLag; ++tau)
+    for (int tau = minLag; tau <= maxLag; ++tau)
     {
         if (at(tau) < dipThreshold)
         {

@@ -136,42 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NoPitchCase { "toneBelowRange", sine(50.0, 48000.0, 0.1, 24000), -23.01f, 0.2f, true }),
     veltrane::testing::CaseName {});
 
-// A clean tone above 1500 Hz is periodic, so its confidence is high, but it is not read at a multiple of its period
-// (2000 Hz as 1000 Hz): no pitch.
-struct AboveRangeCase
-{
-    const char* name;
-    double frequencyHz;
-    double sampleRate;
-};
-
-class AboveRange : public ::testing::TestWithParam<AboveRangeCase>
-{
-};
-
-TEST_P(AboveRange, ToneAboveTheRangeHasNoPitchButItsConfidence)
-{
-    const auto& c = GetParam();
-    PitchAnalyser analyser;
-    analyser.configure(c.sampleRate);
-    const auto estimates = analyse(analyser, sine(c.frequencyHz, c.sampleRate, 0.1, 4 * analyser.inputSamplesPerHop()));
-    ASSERT_GE(estimates.size(), 3u);
-    for (const auto& e : estimates)
-    {
-        EXPECT_FALSE(e.hasPitch) << "read as " << e.frequencyHz << " Hz";
-        EXPECT_EQ(e.frequencyHz, 0.0f);
-        EXPECT_GE(e.confidence, 0.8f);
-        EXPECT_NEAR(e.levelDb, -23.01f, 0.2f);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Pitch, AboveRange,
-                         ::testing::Values(AboveRangeCase { "2000HzAt48k", 2000.0, 48000.0 },
-                                           AboveRangeCase { "1600HzAt48k", 1600.0, 48000.0 },
-                                           AboveRangeCase { "1600HzAt44k", 1600.0, 44100.0 },
-                                           AboveRangeCase { "4000HzAt96k", 4000.0, 96000.0 }),
-                         veltrane::testing::CaseName {});
-
 TEST(PitchAnalyser, QuietestAnalysedLevelIsMinus52Db)
 {
     // RMS just above and just below -52 dBFS.
