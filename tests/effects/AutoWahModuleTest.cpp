@@ -1,5 +1,5 @@
 #include "ModuleConformance.h"
-#include "MonoModuleHost.h"
+#include "ModuleTestHost.h"
 
 #include "effects/AutoWahModule.h"
 
@@ -14,7 +14,7 @@ namespace veltrane::fx
 namespace
 {
 using conformance::Channels;
-using testing::MonoModuleHost;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "auto",
@@ -61,7 +61,7 @@ double rms(const std::vector<float>& s, std::size_t from)
 }
 
 // Full wet and full filter weight: the output is the filtered signal alone.
-void filteredOnly(MonoModuleHost& host)
+void filteredOnly(ModuleTestHost& host)
 {
     host.variable("crybaby.wet_dry") = 100.0f;
     host.variable("crybaby.wah") = 1.0f;
@@ -70,12 +70,12 @@ void filteredOnly(MonoModuleHost& host)
 
 TEST(AutoWah, NoFilterAndNoWetDoublesTheInputAndFeedsTheResonatorNothing)
 {
-    MonoModuleHost host(makeAutoWahModule, kRate);
+    ModuleTestHost host(makeAutoWahModule, kRate);
     host.variable("crybaby.wet_dry") = 0.0f;
     host.variable("crybaby.wah") = 0.0f;
     host.variable("crybaby.level") = 1.0f;
     const auto in = noise(kRate / 2, 0.8f, 1);
-    const auto out = host.process(in);
+    const auto out = host.processed(in);
     for (std::size_t n = 0; n < in.size(); ++n)
         ASSERT_EQ(out[n], 2.0f * in[n]) << "sample " << n;
     const auto& state = moduleState<AutoWahModule>(host.module);
@@ -86,16 +86,16 @@ TEST(AutoWah, NoFilterAndNoWetDoublesTheInputAndFeedsTheResonatorNothing)
 TEST(AutoWah, FullWetAndFullWahLeaveNoDrySignal)
 {
     // A steady level: the resonator settles and its difference output goes to 0, so any dry share would remain.
-    MonoModuleHost host(makeAutoWahModule, kRate);
+    ModuleTestHost host(makeAutoWahModule, kRate);
     filteredOnly(host);
-    const auto out = host.process(std::vector<float>(kRate, 0.3f));
+    const auto out = host.processed(std::vector<float>(kRate, 0.3f));
     EXPECT_NEAR(out.back(), 0.0f, 1e-5f);
 }
 
 TEST(AutoWah, SilenceKeepsTheEnvelopeAtZeroAndTheFilterAtRest)
 {
-    MonoModuleHost host(makeAutoWahModule, kRate);
-    const auto out = host.process(std::vector<float>(kRate, 0.0f));
+    ModuleTestHost host(makeAutoWahModule, kRate);
+    const auto out = host.processed(std::vector<float>(kRate, 0.0f));
     const auto& s = moduleState<AutoWahModule>(host.module);
     EXPECT_EQ(s.peak, 0.0f);
     EXPECT_EQ(s.envelope, 0.0f);
@@ -112,22 +112,22 @@ TEST(AutoWah, SilenceKeepsTheEnvelopeAtZeroAndTheFilterAtRest)
 
 TEST(AutoWah, BurstMovesThePeakAtOnceAndTheSweepFollowsInAboutTenMilliseconds)
 {
-    MonoModuleHost host(makeAutoWahModule, kRate);
+    ModuleTestHost host(makeAutoWahModule, kRate);
     const auto& s = moduleState<AutoWahModule>(host.module);
-    host.process(std::vector<float>(kRate / 10, 0.0f));
+    host.processed(std::vector<float>(kRate / 10, 0.0f));
 
     constexpr float kBurst = 0.5f;
-    host.process({kBurst});
+    host.processed({kBurst});
     EXPECT_EQ(s.peak, kBurst) << "instant attack";
 
     // One time constant (10 ms) into the burst the envelope has covered 1 - 1/e of the way.
-    host.process(std::vector<float>(kRate / 100 - 1, kBurst));
+    host.processed(std::vector<float>(kRate / 100 - 1, kBurst));
     EXPECT_NEAR(s.envelope, kBurst * (1.0 - std::exp(-1.0)), kBurst * 5e-3);
-    host.process(std::vector<float>(kRate / 10, kBurst));
+    host.processed(std::vector<float>(kRate / 10, kBurst));
     EXPECT_NEAR(s.envelope, kBurst, kBurst * 1e-3);
 
     // After the burst the peak follower lets go with its 100 ms time constant.
-    host.process(std::vector<float>(kRate / 10, 0.0f));
+    host.processed(std::vector<float>(kRate / 10, 0.0f));
     EXPECT_NEAR(s.peak, kBurst * std::exp(-1.0), kBurst * 5e-3);
 }
 
@@ -155,9 +155,9 @@ TEST_P(AutoWahCentre, ResonanceSitsWhereTheLevelPutsIt)
 {
     const auto& row = GetParam();
     {
-        MonoModuleHost host(makeAutoWahModule, kRate);
+        ModuleTestHost host(makeAutoWahModule, kRate);
         filteredOnly(host);
-        host.process(sine(row.expectedCentreHz, row.amplitude, kRate / 2));
+        host.processed(sine(row.expectedCentreHz, row.amplitude, kRate / 2));
         const auto& s = moduleState<AutoWahModule>(host.module);
         const double poleHz = std::acos(-s.a1 / (2.0 * std::sqrt(s.a2))) * kRate / (2.0 * M_PI);
         // Within the glides' rounding dead band, which is about 1 % of the pole angle at rest.
@@ -168,10 +168,10 @@ TEST_P(AutoWahCentre, ResonanceSitsWhereTheLevelPutsIt)
     double bestHz = 0.0, bestGain = 0.0;
     for (double ratio = 0.7; ratio <= 1.3; ratio *= 1.01)
     {
-        MonoModuleHost host(makeAutoWahModule, kRate);
+        ModuleTestHost host(makeAutoWahModule, kRate);
         filteredOnly(host);
         const double f = row.expectedCentreHz * ratio;
-        const auto out = host.process(sine(f, row.amplitude, kRate / 2));
+        const auto out = host.processed(sine(f, row.amplitude, kRate / 2));
         const double gain = rms(out, kRate / 4) / (row.amplitude / std::sqrt(2.0));
         if (gain > bestGain)
         {
@@ -189,18 +189,18 @@ TEST(AutoWah, FilteredPathFadesInAfterClearState)
 {
     // The filter gain glides up from 0 by 0.999 per sample, so 1000 samples after clearState it has covered
     // 1 - 0.999^1000 (about 63 %) of its way to 0.1, and the wet output rises instead of starting at full strength.
-    MonoModuleHost host(makeAutoWahModule, kRate);
+    ModuleTestHost host(makeAutoWahModule, kRate);
     filteredOnly(host);
-    host.process(sine(450.0, 0.001, kRate)); // settle at rest
+    host.processed(sine(450.0, 0.001, kRate)); // settle at rest
     const auto& s = moduleState<AutoWahModule>(host.module);
     ASSERT_NEAR(s.gain, 0.1f, 5e-4f);
 
     host.clear();
     EXPECT_EQ(s.gain, 0.0f);
-    const auto out = host.process(sine(450.0, 0.001, 1000));
+    const auto out = host.processed(sine(450.0, 0.001, 1000));
     EXPECT_NEAR(s.gain, 0.1 * (1.0 - std::pow(0.999, 1000)), 0.1 * 1e-2);
 
-    const auto later = host.process(sine(450.0, 0.001, 8000));
+    const auto later = host.processed(sine(450.0, 0.001, 8000));
     const double early = rms(std::vector<float>(out.begin(), out.begin() + 200), 0);
     EXPECT_LT(early, 0.05 * rms(later, 6000));
 }
@@ -208,12 +208,12 @@ TEST(AutoWah, FilteredPathFadesInAfterClearState)
 TEST(AutoWah, ReadsItsControlsThroughTheStorageTheHostReturned)
 {
     // The host hands back storage of its own; the module's own floats keep their initial values.
-    MonoModuleHost host(makeAutoWahModule, kRate, MonoModuleHost::Storage::host);
+    ModuleTestHost host(makeAutoWahModule, kRate, ModuleTestHost::Storage::host);
     host.variable("crybaby.wet_dry") = 0.0f;
     host.variable("crybaby.wah") = 0.0f;
     ASSERT_NE(&host.variable("crybaby.wet_dry"), &host.moduleFloat("crybaby.wet_dry"));
     const auto in = noise(4096, 0.5f, 2);
-    const auto out = host.process(in);
+    const auto out = host.processed(in);
     for (std::size_t n = 0; n < in.size(); ++n)
         ASSERT_EQ(out[n], 2.0f * in[n]) << "sample " << n;
 }

@@ -1,5 +1,7 @@
-#include "DriveTestHost.h"
+#include "DriveTableChecks.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include "effects/BossDs1CircuitData.h"
 #include "effects/BossDs1Module.h"
@@ -13,7 +15,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using namespace drivetest;
+using namespace testing;
 
 // clearState leaves the resampler alone, and at 192 kHz a used instance's 2:1 decimation phase can be the opposite
 // of a fresh one's; the distortion's dense upper harmonics then come out a host sample apart, which can swing a
@@ -85,7 +87,7 @@ class BossDs1Drive : public ::testing::TestWithParam<DriveCase>
 TEST_P(BossDs1Drive, GlideSettlesAndSetsTheGainResistance)
 {
     const auto p = GetParam();
-    HostedModule host(makeBossDs1Module, 96000);
+    ModuleTestHost host(makeBossDs1Module, 96000);
     auto& m = host.state<BossDs1Module>();
     m.drive = p.drive;
     std::vector<float> samples(9600, 0.0f);
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, BossDs1Drive,
 // Small-signal gain in dB through the whole chain (the diode curves are straight near zero).
 double smallSignalGainDb(float drive, float tone, double frequency)
 {
-    HostedModule host(makeBossDs1Module, 48000);
+    ModuleTestHost host(makeBossDs1Module, 48000);
     auto& m = host.state<BossDs1Module>();
     m.drive = drive;
     m.tone = tone;
@@ -133,7 +135,7 @@ TEST(BossDs1LargeSignal, OutputIsBoundedWhateverTheInput)
     // The output diodes cap the signal before the tone and output stages: a 20-fold louder input barely moves the
     // output's level.
     auto level = [](double amplitude) {
-        HostedModule host(makeBossDs1Module, 48000);
+        ModuleTestHost host(makeBossDs1Module, 48000);
         auto samples = sine(48000, 200.0, 48000.0, amplitude);
         host.process(samples);
         return peak(samples, 24000, 24000);
@@ -145,7 +147,7 @@ TEST(BossDs1LargeSignal, OutputIsBoundedWhateverTheInput)
 
 TEST(BossDs1ClearState, OutputFadesInWithTheLevelGlide)
 {
-    HostedModule host(makeBossDs1Module, 96000);
+    ModuleTestHost host(makeBossDs1Module, 96000);
     auto warm = sine(96000, 440.0, 96000.0, 0.1);
     host.process(warm);
     const double steady = peak(warm, 86000, 10000);
@@ -160,11 +162,11 @@ TEST(BossDs1ClearState, OutputFadesInWithTheLevelGlide)
 
 TEST(BossDs1ClearState, At96kHzEqualsAFreshInstanceExactly)
 {
-    HostedModule used(makeBossDs1Module, 96000);
+    ModuleTestHost used(makeBossDs1Module, 96000);
     auto warm = sine(20000, 700.0, 96000.0, 0.5);
     used.process(warm);
     used.module->clearState(used.module);
-    HostedModule fresh(makeBossDs1Module, 96000);
+    ModuleTestHost fresh(makeBossDs1Module, 96000);
     auto a = sine(20000, 300.0, 96000.0, 0.5);
     auto b = a;
     used.process(a);
@@ -174,7 +176,7 @@ TEST(BossDs1ClearState, At96kHzEqualsAFreshInstanceExactly)
 
 TEST(BossDs1HostRate, At96kHzTheModuleIsTheAlgorithmApplied)
 {
-    HostedModule host(makeBossDs1Module, 96000);
+    ModuleTestHost host(makeBossDs1Module, 96000);
     BossDs1Module reference = host.state<BossDs1Module>();
     const auto input = sine(8192, 330.0, 96000.0, 0.3);
     auto viaModule = input;
@@ -188,8 +190,8 @@ TEST(BossDs1Blocks, LongBlocksEqualShortBlocks)
 {
     for (const std::int32_t rate : {8000, 44100, 48000, 192000})
     {
-        HostedModule longHost(makeBossDs1Module, rate);
-        HostedModule shortHost(makeBossDs1Module, rate);
+        ModuleTestHost longHost(makeBossDs1Module, rate);
+        ModuleTestHost shortHost(makeBossDs1Module, rate);
         auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
         auto pieces = once;
         longHost.process(once);

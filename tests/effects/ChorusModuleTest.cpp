@@ -1,8 +1,9 @@
 #include "effects/ChorusModule.h"
 #include "effects/ChorusSineTable.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include "support/AllocationCounter.h"
 
@@ -17,7 +18,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "chorus",
@@ -58,12 +59,12 @@ TEST(ChorusLfo, TableIsOneSineCycleAndRightRunsAQuarterAhead)
 TEST(ChorusLfo, TableIsFilledOnceWhileManyChorusesStartTogether)
 {
     // Every chorus set up at the same moment on its own thread must hear the same, fully filled table.
-    const auto input = modtest::noise(4096, 11);
+    const auto input = testing::noise(4096, 11);
     auto render = [&input](std::vector<float>& left, std::vector<float>& right) {
-        HostedModule chorus(makeChorusModule, 48000);
+        ModuleTestHost chorus(makeChorusModule, 48000);
         left = input;
         right = input;
-        chorus.processInPlace(left, right);
+        chorus.process(left, right);
     };
 
     constexpr int kThreads = 8;
@@ -85,18 +86,18 @@ TEST(ChorusLfo, TableIsFilledOnceWhileManyChorusesStartTogether)
 
 TEST(ChorusModule, LevelZeroPassesTheInputExactly)
 {
-    HostedModule chorus(makeChorusModule, 44100);
+    ModuleTestHost chorus(makeChorusModule, 44100);
     auto& m = chorus.state<ChorusModule>();
     m.level = 0.0f;
     m.depth = 0.08f;
     m.freq = 7.0f;
     m.delay = 0.012f;
 
-    const auto input = modtest::noise(20000, 3);
+    const auto input = testing::noise(20000, 3);
     auto left = input;
-    auto right = modtest::noise(20000, 4);
+    auto right = testing::noise(20000, 4);
     const auto rightInput = right;
-    chorus.processInPlace(left, right);
+    chorus.process(left, right);
     EXPECT_EQ(left, input);
     EXPECT_EQ(right, rightInput);
 }
@@ -146,7 +147,7 @@ double expectedDelay(const EchoCase& c, const std::vector<float>& phases, double
 TEST_P(ChorusEcho, EchoSitsWhereTheLfoPutsTheDelay)
 {
     const EchoCase& c = GetParam();
-    HostedModule chorus(makeChorusModule, c.rate);
+    ModuleTestHost chorus(makeChorusModule, c.rate);
     auto& m = chorus.state<ChorusModule>();
     m.delay = c.delay;
     m.depth = c.depth;
@@ -159,7 +160,7 @@ TEST_P(ChorusEcho, EchoSitsWhereTheLfoPutsTheDelay)
     std::vector<float> left(length, 0.0f), right(length, 0.0f);
     for (std::size_t p = 0; p < c.impulses; ++p)
         left[kSettle + p * c.impulseSpacing] = right[kSettle + p * c.impulseSpacing] = 1.0f;
-    chorus.processInPlace(left, right);
+    chorus.process(left, right);
     const auto phases = lfoPhases(c, length);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -213,13 +214,13 @@ TEST(ChorusModule, TakesItsDelayMemoryAtActivationOnly)
     if (!veltrane::testing::allocationCountingAvailable())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     chorusSineTable(); // the process-wide table is not the instance's memory
-    auto left = modtest::noise(48000, 12), right = modtest::noise(48000, 13);
+    auto left = testing::noise(48000, 12), right = testing::noise(48000, 13);
     auto* module = makeChorusModule();
     ASSERT_NE(module, nullptr);
     const auto created = veltrane::testing::threadAllocationCounts();
 
     module->setSampleRate(48000, module);
-    const ModuleRegistrar registrar{module, modtest::storeDefault, modtest::storeDefault, modtest::storeDefault};
+    const ModuleRegistrar registrar{module, testing::storeDefault, testing::storeDefault, testing::storeDefault};
     module->registerVariables(registrar);
     module->clearState(module);
     EXPECT_EQ(veltrane::testing::threadAllocationCounts().allocations, created.allocations) << "before activation";
@@ -239,13 +240,13 @@ TEST(ChorusModule, TakesItsDelayMemoryAtActivationOnly)
 
 TEST(ChorusModule, InactiveModulePassesTheDryAndClearsWithoutMemory)
 {
-    HostedModule chorus(makeChorusModule, 48000);
+    ModuleTestHost chorus(makeChorusModule, 48000);
     auto* module = chorus.module;
     ASSERT_EQ(module->activate(false, module), 0);
     EXPECT_EQ(chorus.state<ChorusModule>().lineLeft, nullptr);
     module->clearState(module);
 
-    const auto input = modtest::noise(256, 9);
+    const auto input = testing::noise(256, 9);
     std::vector<float> left(256), right(256);
     module->processStereo(256, input.data(), input.data(), left.data(), right.data(), module);
     EXPECT_EQ(left, input);

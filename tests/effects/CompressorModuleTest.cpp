@@ -1,5 +1,5 @@
 #include "ModuleConformance.h"
-#include "MonoModuleHost.h"
+#include "ModuleTestHost.h"
 
 #include "effects/CompressorModule.h"
 
@@ -14,7 +14,7 @@ namespace veltrane::fx
 namespace
 {
 using conformance::Channels;
-using testing::MonoModuleHost;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "compressor",
@@ -95,14 +95,14 @@ class CompressorCurve : public ::testing::TestWithParam<CurveCase>
 TEST_P(CompressorCurve, SteadyLevelSettlesToTheCurvesGain)
 {
     const auto& row = GetParam();
-    MonoModuleHost host(makeCompressorModule, kRate);
+    ModuleTestHost host(makeCompressorModule, kRate);
     host.variable("compressor.threshold") = row.threshold;
     host.variable("compressor.knee") = row.knee;
     host.variable("compressor.ratio") = row.ratio;
 
     // A positive DC level: the detector's 0.1 s time constant is settled to 1e-8 after 2 s.
     const float level = static_cast<float>(fromDb(row.levelDb));
-    const auto out = host.process(std::vector<float>(2 * kRate, level));
+    const auto out = host.processed(std::vector<float>(2 * kRate, level));
     EXPECT_NEAR(toDb(out.back() / level), row.expectedGainDb, 1e-4);
 
     // The meter holds the block's peak reduction.
@@ -123,10 +123,10 @@ TEST_P(CompressorRatioLaw, AboveTheThresholdEachDecibelInGivesOneOverRatioOut)
     const double inDb[2] = {-6.0, -1.0};
     for (int i = 0; i < 2; ++i)
     {
-        MonoModuleHost host(makeCompressorModule, kRate);
+        ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.threshold") = -30.0f;
         host.variable("compressor.ratio") = ratio;
-        const auto out = host.process(sine(1000.0, fromDb(inDb[i]), 3 * kRate));
+        const auto out = host.processed(sine(1000.0, fromDb(inDb[i]), 3 * kRate));
         outDb[i] = rmsDb(out, 2 * kRate);
     }
     EXPECT_NEAR(outDb[1] - outDb[0], (inDb[1] - inDb[0]) / ratio, 1e-3);
@@ -138,19 +138,19 @@ TEST(Compressor, QuietSignalsAndRatioOnePassBitExact)
 {
     {
         // Silence and -100 dB noise at the defaults: no overshoot, so the gain is exactly 0 dB.
-        MonoModuleHost host(makeCompressorModule, kRate);
+        ModuleTestHost host(makeCompressorModule, kRate);
         const std::vector<float> silence(kRate, 0.0f);
-        EXPECT_EQ(host.process(silence), silence);
+        EXPECT_EQ(host.processed(silence), silence);
         const auto quiet = noise(kRate, 1e-5f, 1);
-        EXPECT_EQ(host.process(quiet), quiet);
+        EXPECT_EQ(host.processed(quiet), quiet);
         EXPECT_EQ(host.variable("compressor.v1"), 0.0f);
     }
     {
-        MonoModuleHost host(makeCompressorModule, kRate);
+        ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.ratio") = 1.0f;
         host.variable("compressor.threshold") = -96.0f;
         const auto loud = noise(kRate, 1.0f, 2);
-        EXPECT_EQ(host.process(loud), loud);
+        EXPECT_EQ(host.processed(loud), loud);
     }
 }
 
@@ -158,11 +158,11 @@ TEST(Compressor, AttackOfZeroIsFlooredAtOneSample)
 {
     const auto signal = noise(kRate / 2, 0.9f, 3);
     auto runWithAttack = [&](float attack) {
-        MonoModuleHost host(makeCompressorModule, kRate);
+        ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.threshold") = -40.0f;
         host.variable("compressor.ratio") = 8.0f;
         host.variable("compressor.attack") = attack;
-        return host.process(signal);
+        return host.processed(signal);
     };
     const auto zero = runWithAttack(0.0f);
     for (float x : zero)
@@ -197,18 +197,18 @@ class CompressorEnvelope : public ::testing::TestWithParam<EnvelopeCase>
 TEST_P(CompressorEnvelope, FollowsTheDetectorWithTheRightTimeConstant)
 {
     const auto& row = GetParam();
-    MonoModuleHost host(makeCompressorModule, kRate);
+    ModuleTestHost host(makeCompressorModule, kRate);
     host.variable("compressor.attack") = row.attack;
     host.variable("compressor.release") = row.release;
     auto& state = moduleState<CompressorModule>(host.module);
     constexpr float kLevel = 0.5f;
     if (!row.rising)
     {
-        host.process(std::vector<float>(30 * kRate, kLevel)); // settle both stages at the level
+        host.processed(std::vector<float>(30 * kRate, kLevel)); // settle both stages at the level
         ASSERT_NEAR(state.envelope, kLevel, 1e-6);
     }
     const auto samples = static_cast<std::size_t>(row.seconds * kRate);
-    host.process(std::vector<float>(samples, row.rising ? kLevel : 0.0f));
+    host.processed(std::vector<float>(samples, row.rising ? kLevel : 0.0f));
     EXPECT_NEAR(state.envelope / kLevel, row.expectedFraction, row.expectedFraction * 5e-3);
 }
 
@@ -217,11 +217,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, CompressorEnvelope, ::testing::ValuesIn(kEnvelop
 
 TEST(Compressor, OutOfRangeRatioAndKneeFromAHostStayFinite)
 {
-    MonoModuleHost host(makeCompressorModule, kRate);
+    ModuleTestHost host(makeCompressorModule, kRate);
     host.variable("compressor.ratio") = 0.0f; // would make the curve's denominator 0 above the knee
     host.variable("compressor.knee") = -0.001f;
     host.variable("compressor.threshold") = -60.0f;
-    const auto out = host.process(noise(kRate / 4, 1.0f, 4));
+    const auto out = host.processed(noise(kRate / 4, 1.0f, 4));
     for (float x : out)
         ASSERT_TRUE(std::isfinite(x));
     // Pulled back to ratio 1: nothing is compressed.

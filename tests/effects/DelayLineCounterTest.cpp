@@ -4,7 +4,8 @@
 #include "effects/ChorusModule.h"
 #include "effects/FlangerModule.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 struct CounterCase
 {
@@ -29,14 +30,14 @@ std::int32_t lineLength(EffectModuleDescriptor* (*factory)())
     return factory == makeChorusModule ? kChorusLineLength : kFlangerLineLength;
 }
 
-std::int32_t& writeIndexOf(HostedModule& host, EffectModuleDescriptor* (*factory)())
+std::int32_t& writeIndexOf(ModuleTestHost& host, EffectModuleDescriptor* (*factory)())
 {
     if (factory == makeChorusModule)
         return host.state<ChorusModule>().writeIndex;
     return host.state<FlangerModule>().writeIndex;
 }
 
-void useEngineSettings(HostedModule& host, EffectModuleDescriptor* (*factory)())
+void useEngineSettings(ModuleTestHost& host, EffectModuleDescriptor* (*factory)())
 {
     if (factory == makeChorusModule)
     {
@@ -62,20 +63,20 @@ TEST_P(WriteIndex, LongSessionsPlayLikeTheFirstMinute)
 {
     const CounterCase& c = GetParam();
     const std::int32_t length = lineLength(c.factory);
-    HostedModule fresh(c.factory, c.rate);
-    HostedModule aged(c.factory, c.rate);
+    ModuleTestHost fresh(c.factory, c.rate);
+    ModuleTestHost aged(c.factory, c.rate);
     useEngineSettings(fresh, c.factory);
     useEngineSettings(aged, c.factory);
     // The audio state of both is cleared; only the write position differs, as it would after the session so far.
     writeIndexOf(aged, c.factory) = static_cast<std::int32_t>(c.samplesAlreadyPlayed % length);
 
-    const auto input = modtest::noise(4096, 31);
+    const auto input = testing::noise(4096, 31);
     long long played = c.samplesAlreadyPlayed;
     for (int block = 0; block < 48; ++block)
     {
         auto leftA = input, rightA = input, leftB = input, rightB = input;
-        fresh.processInPlace(leftA, rightA);
-        aged.processInPlace(leftB, rightB);
+        fresh.process(leftA, rightA);
+        aged.process(leftB, rightB);
         ASSERT_EQ(leftA, leftB) << "block " << block;
         ASSERT_EQ(rightA, rightB) << "block " << block;
         played += static_cast<long long>(input.size());

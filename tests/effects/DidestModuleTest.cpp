@@ -1,7 +1,8 @@
 #include "effects/DidestModule.h"
 
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
-#include "TimeModuleTestHost.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using timetest::HostedStereoModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "didest",
@@ -89,7 +90,7 @@ class DidestDelayTime : public ::testing::TestWithParam<DelayTimeCase>
 TEST_P(DidestDelayTime, FirstEchoOfEachChannelArrivesOneBeatLaterAtTheLevel)
 {
     const auto& c = GetParam();
-    HostedStereoModule host(makeDidestModule, c.rate);
+    ModuleTestHost host(makeDidestModule, c.rate);
     host.set("didest.bpm", c.bpm);
     host.set("didest.level", 50.0f);
     host.runSilence(settleSamples(c.rate));
@@ -155,7 +156,7 @@ TEST_P(DidestFeedbackDecay, RepeatsFallByLevelTimesFeedbackThroughTheFilters)
     const int rate = 48000;
     const std::size_t delay = 24000; // 120 bpm
     const std::size_t burst = rate / 10;
-    HostedStereoModule host(makeDidestModule, rate);
+    ModuleTestHost host(makeDidestModule, rate);
     host.set("didest.level", c.level);
     host.set("didest.feedback", c.feedback);
     host.set("didest.highpass", c.highpass);
@@ -168,7 +169,7 @@ TEST_P(DidestFeedbackDecay, RepeatsFallByLevelTimesFeedbackThroughTheFilters)
         const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / burst);
         left[i] = static_cast<float>(window * std::sin(2.0 * kPi * c.burstHz * static_cast<double>(i) / rate));
     }
-    const double burstEnergy = timetest::energy(left, 0, burst);
+    const double burstEnergy = testing::energy(left, 0, burst);
     host.process(left, right);
 
     const double level = c.level / 100.0;
@@ -179,7 +180,7 @@ TEST_P(DidestFeedbackDecay, RepeatsFallByLevelTimesFeedbackThroughTheFilters)
     for (int k = 1; k <= c.echoes; ++k)
     {
         const std::size_t start = delay * static_cast<std::size_t>(k) - 200;
-        const double echo = timetest::energy(left, start, start + burst + 4000);
+        const double echo = testing::energy(left, start, start + burst + 4000);
         const double expected = k == 1 ? level * level : loop * loop * filters;
         EXPECT_NEAR(10.0 * std::log10(echo / previous), 10.0 * std::log10(expected), c.toleranceDb)
             << "repeat " << k;
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DidestCrossfade, AfterActivationTheEchoFadesFromTheUndelayedLineToTheBeat)
 {
     const int rate = 48000;
-    HostedStereoModule host(makeDidestModule, rate);
+    ModuleTestHost host(makeDidestModule, rate);
     host.set("didest.level", 50.0f);
     const float step = 10.0f / static_cast<float>(rate);
 
@@ -216,7 +217,7 @@ TEST(DidestCrossfade, AfterActivationTheEchoFadesFromTheUndelayedLineToTheBeat)
     EXPECT_NEAR(left[0], 1.0f + 0.5f * (1.0f - step), 1e-6f);
     // By the beat the fade is complete, so the impulse comes back at exactly the level.
     EXPECT_NEAR(left[24000], 0.5f, 1e-6f);
-    const auto& state = host.as<DidestModule>().state;
+    const auto& state = host.state<DidestModule>().state;
     EXPECT_EQ(state.position, 1.0f);
     EXPECT_EQ(state.tapB, 24000.0f);
 }
@@ -225,10 +226,10 @@ TEST(DidestCrossfade, ATempoChangeDuringAFadeWaitsForItsEnd)
 {
     const int rate = 48000;
     const int fade = rate / 10;
-    HostedStereoModule host(makeDidestModule, rate);
+    ModuleTestHost host(makeDidestModule, rate);
     host.set("didest.level", 50.0f);
     host.runSilence(settleSamples(rate)); // settled on tap B = 24000
-    const auto& state = host.as<DidestModule>().state;
+    const auto& state = host.state<DidestModule>().state;
 
     std::vector<float> one(1, 0.0f), other(1, 0.0f);
     auto step = [&] { host.process(one, other); };
@@ -275,8 +276,8 @@ class DidestAtRate : public ::testing::TestWithParam<int>
 TEST_P(DidestAtRate, InPlaceEqualsSeparateBuffersAndStaysFinite)
 {
     const int rate = GetParam();
-    HostedStereoModule inPlace(makeDidestModule, rate);
-    HostedStereoModule separate(makeDidestModule, rate);
+    ModuleTestHost inPlace(makeDidestModule, rate);
+    ModuleTestHost separate(makeDidestModule, rate);
     for (auto* host : {&inPlace, &separate})
     {
         host->set("didest.feedback", 100.0f);
@@ -285,8 +286,8 @@ TEST_P(DidestAtRate, InPlaceEqualsSeparateBuffersAndStaysFinite)
     }
 
     const std::size_t total = static_cast<std::size_t>(rate) * 3;
-    const auto inputLeft = timetest::noise(total, 11);
-    const auto inputRight = timetest::noise(total, 12);
+    const auto inputLeft = testing::noise(total, 11);
+    const auto inputRight = testing::noise(total, 12);
     std::vector<float> left = inputLeft, right = inputRight;
     std::vector<float> outLeft(total), outRight(total);
 
@@ -335,15 +336,15 @@ class DidestLowRateFilters : public ::testing::TestWithParam<LowRateCase>
 TEST_P(DidestLowRateFilters, FeedbackStaysBoundedWithCornersAboveNyquist)
 {
     const auto& c = GetParam();
-    HostedStereoModule host(makeDidestModule, c.rate);
+    ModuleTestHost host(makeDidestModule, c.rate);
     host.set("didest.highpass", c.highpass);
     host.set("didest.howpass", c.lowpass);
     host.set("didest.feedback", 90.0f);
     host.set("didest.level", 100.0f);
     host.set("didest.bpm", 360.0f);
 
-    auto left = timetest::noise(static_cast<std::size_t>(c.rate) * 4, 3);
-    auto right = timetest::noise(left.size(), 4);
+    auto left = testing::noise(static_cast<std::size_t>(c.rate) * 4, 3);
+    auto right = testing::noise(left.size(), 4);
     host.process(left, right);
     float peak = 0.0f;
     for (std::size_t i = 0; i < left.size(); ++i)
@@ -380,13 +381,13 @@ TEST_P(DidestLongRun, OutputAfterHoursEqualsAFreshInstance)
 {
     const auto& c = GetParam();
     const int rate = 48000;
-    HostedStereoModule fresh(makeDidestModule, rate);
-    HostedStereoModule aged(makeDidestModule, rate);
-    aged.as<DidestModule>().state.counter = c.counterAtStart;
+    ModuleTestHost fresh(makeDidestModule, rate);
+    ModuleTestHost aged(makeDidestModule, rate);
+    aged.state<DidestModule>().state.counter = c.counterAtStart;
 
     const std::size_t total = 24000 * 3 + 4800;
-    auto leftFresh = timetest::noise(total, 21);
-    auto rightFresh = timetest::noise(total, 22);
+    auto leftFresh = testing::noise(total, 21);
+    auto rightFresh = testing::noise(total, 22);
     auto leftAged = leftFresh, rightAged = rightFresh;
     fresh.process(leftFresh, rightFresh);
     aged.process(leftAged, rightAged);

@@ -1,7 +1,8 @@
 #include "effects/FlangerModule.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "flanger",
@@ -39,9 +40,9 @@ constexpr double kBpmToRadiansPerSecond = 0.10471976; // 2 pi / 60
 
 TEST(FlangerModule, LfoStartsAtZeroAndOneOnTheFirstSample)
 {
-    HostedModule flanger(makeFlangerModule, 48000);
+    ModuleTestHost flanger(makeFlangerModule, 48000);
     std::vector<float> left(1, 0.25f), right(1, -0.25f);
-    flanger.processInPlace(left, right);
+    flanger.process(left, right);
     const auto& lfo = flanger.state<FlangerModule>().lfo;
     EXPECT_EQ(lfo.sine, 0.0);
     EXPECT_EQ(lfo.cosine, 1.0);
@@ -54,18 +55,18 @@ class FlangerDepthZero : public ::testing::TestWithParam<float>
 TEST_P(FlangerDepthZero, OutputIsHalfTheInputAtTheInputGain)
 {
     const float levelDb = GetParam();
-    HostedModule flanger(makeFlangerModule, 44100);
+    ModuleTestHost flanger(makeFlangerModule, 44100);
     auto& m = flanger.state<FlangerModule>();
     m.depth = 0.0f;
     m.feedback = 0.95f;
     m.lfoBpm = 360.0f;
     m.level = levelDb;
 
-    const auto inputLeft = modtest::noise(8192, 5);
-    const auto inputRight = modtest::noise(8192, 6);
+    const auto inputLeft = testing::noise(8192, 5);
+    const auto inputRight = testing::noise(8192, 6);
     auto left = inputLeft;
     auto right = inputRight;
-    flanger.processInPlace(left, right);
+    flanger.process(left, right);
     const double gain = 0.5 * std::pow(10.0, levelDb / 20.0);
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -101,7 +102,7 @@ double expectedDelay(const SweepCase& c, double n, bool right)
 TEST_P(FlangerSweep, EchoDelaySweepsBetweenOneAndElevenMilliseconds)
 {
     const SweepCase& c = GetParam();
-    HostedModule flanger(makeFlangerModule, c.rate);
+    ModuleTestHost flanger(makeFlangerModule, c.rate);
     auto& m = flanger.state<FlangerModule>();
     m.lfoBpm = c.bpm;
 
@@ -109,7 +110,7 @@ TEST_P(FlangerSweep, EchoDelaySweepsBetweenOneAndElevenMilliseconds)
     std::vector<float> left(length, 0.0f), right(length, 0.0f);
     for (std::size_t p = 0; p < c.impulses; ++p)
         left[p * c.impulseSpacing] = right[p * c.impulseSpacing] = 1.0f;
-    flanger.processInPlace(left, right);
+    flanger.process(left, right);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -162,7 +163,7 @@ class FlangerFeedback : public ::testing::TestWithParam<float>
 TEST_P(FlangerFeedback, EachRepeatIsTheFeedbackTimesThePrevious)
 {
     const float feedback = GetParam();
-    HostedModule flanger(makeFlangerModule, 48000);
+    ModuleTestHost flanger(makeFlangerModule, 48000);
     auto& m = flanger.state<FlangerModule>();
     m.feedback = feedback;
     m.depth = 0.8f;
@@ -170,7 +171,7 @@ TEST_P(FlangerFeedback, EachRepeatIsTheFeedbackTimesThePrevious)
     // The sweep starts mid-way at 6 ms (288 samples) and barely moves over the first repeats.
     std::vector<float> left(2000, 0.0f), right(2000, 0.0f);
     left[0] = right[0] = 1.0f;
-    flanger.processInPlace(left, right);
+    flanger.process(left, right);
 
     auto repeat = [&left](std::size_t from, std::size_t to) {
         double sum = 0.0;

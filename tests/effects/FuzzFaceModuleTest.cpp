@@ -1,5 +1,7 @@
-#include "DriveTestHost.h"
+#include "DriveTableChecks.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include "effects/FuzzFaceCircuitData.h"
 #include "effects/FuzzFaceModule.h"
@@ -15,7 +17,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using namespace drivetest;
+using namespace testing;
 
 // clearState leaves the clipper's resampler alone, and at 192 kHz a used instance's 2:1 decimation phase can be the
 // opposite of a fresh one's: the squared-off edges then land a host sample apart, so the tolerance has to span most
@@ -139,7 +141,7 @@ TEST_P(FuzzFaceResponse, IsTheCircuitsAtEveryHostRate)
     const double analog = decibels(std::abs(analogResponse(p.fuzz, p.drive, p.input, p.frequency)));
     for (const std::int32_t rate : {44100, 48000, 96000, 192000})
     {
-        HostedModule host(makeFuzzFaceModule, rate);
+        ModuleTestHost host(makeFuzzFaceModule, rate);
         const auto& m = host.state<FuzzFaceModule>();
         const double digital = decibels(std::abs(digitalResponse(m, p.fuzz, p.drive, p.input, p.frequency, rate)));
         // The bilinear transform's frequency warping stays below 0.1 dB up to 5 kHz on this flat a response.
@@ -164,7 +166,7 @@ TEST(FuzzFaceResponse, FuzzAndDriveRaiseTheGain)
 
 TEST(FuzzFaceModule, LargeSignalSitsAtTheCollectorLimitsInverted)
 {
-    HostedModule host(makeFuzzFaceModule, 48000);
+    ModuleTestHost host(makeFuzzFaceModule, 48000);
     auto& m = host.state<FuzzFaceModule>();
     m.level = 1.0f;
     m.fuzz = 1.0f;
@@ -185,7 +187,7 @@ TEST(FuzzFaceModule, LargeSignalSitsAtTheCollectorLimitsInverted)
 
 TEST(FuzzFaceModule, LevelGlidesToSilenceAndToUnity)
 {
-    HostedModule host(makeFuzzFaceModule, 48000);
+    ModuleTestHost host(makeFuzzFaceModule, 48000);
     auto& m = host.state<FuzzFaceModule>();
     m.level = 1.0f;
     auto first = sine(48000, 220.0, 48000.0, 0.5);
@@ -202,7 +204,7 @@ TEST(FuzzFaceModule, LevelGlidesToSilenceAndToUnity)
 
 TEST(FuzzFaceModule, ClearStateFadesInOverAboutAThousandSamples)
 {
-    HostedModule host(makeFuzzFaceModule, 48000);
+    ModuleTestHost host(makeFuzzFaceModule, 48000);
     auto warm = sine(48000, 220.0, 48000.0, 0.5);
     host.process(warm);
     const double steady = peak(warm, 38000, 10000);
@@ -218,7 +220,7 @@ TEST(FuzzFaceModule, FuzzSweepMovesSmoothly)
 {
     // From Fuzz 0 to Fuzz 1 in one step of the variable: the glide spreads the change over a few milliseconds, so
     // the sound swells without overshoot and no sample-to-sample jump stands out against the settled sound's own.
-    HostedModule host(makeFuzzFaceModule, 48000);
+    ModuleTestHost host(makeFuzzFaceModule, 48000);
     auto& m = host.state<FuzzFaceModule>();
     m.fuzz = 0.0f;
     m.level = 1.0f;
@@ -243,7 +245,7 @@ TEST(FuzzFaceModule, FuzzSweepMovesSmoothly)
 
 TEST(FuzzFaceModule, At96kHzTheModuleIsTheAlgorithmApplied)
 {
-    HostedModule host(makeFuzzFaceModule, 96000);
+    ModuleTestHost host(makeFuzzFaceModule, 96000);
     FuzzFaceModule reference = host.state<FuzzFaceModule>();
     const auto input = sine(8192, 330.0, 96000.0, 0.3);
     auto viaModule = input;
@@ -263,11 +265,11 @@ TEST(FuzzFaceModule, At96kHzTheModuleIsTheAlgorithmApplied)
 
 TEST(FuzzFaceModule, ClearStateAt96kHzEqualsAFreshInstanceExactly)
 {
-    HostedModule used(makeFuzzFaceModule, 96000);
+    ModuleTestHost used(makeFuzzFaceModule, 96000);
     auto warm = sine(20000, 700.0, 96000.0, 0.5);
     used.process(warm);
     used.module->clearState(used.module);
-    HostedModule fresh(makeFuzzFaceModule, 96000);
+    ModuleTestHost fresh(makeFuzzFaceModule, 96000);
     auto a = sine(20000, 300.0, 96000.0, 0.5);
     auto b = a;
     used.process(a);
@@ -279,8 +281,8 @@ TEST(FuzzFaceModule, LongBlocksEqualShortBlocks)
 {
     for (const std::int32_t rate : {8000, 44100, 48000, 192000})
     {
-        HostedModule longHost(makeFuzzFaceModule, rate);
-        HostedModule shortHost(makeFuzzFaceModule, rate);
+        ModuleTestHost longHost(makeFuzzFaceModule, rate);
+        ModuleTestHost shortHost(makeFuzzFaceModule, rate);
         auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
         auto pieces = once;
         longHost.process(once);

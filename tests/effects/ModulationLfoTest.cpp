@@ -4,7 +4,8 @@
 #include "effects/PhaserModule.h"
 #include "effects/RotationLfo.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -27,14 +28,14 @@ struct RateCase
     float bpm;
 };
 
-RotationLfo& lfoOf(HostedModule& host, EffectModuleDescriptor* (*factory)())
+RotationLfo& lfoOf(ModuleTestHost& host, EffectModuleDescriptor* (*factory)())
 {
     if (factory == makeFlangerModule)
         return host.state<FlangerModule>().lfo;
     return host.state<PhaserModule>().lfo;
 }
 
-void setBpm(HostedModule& host, EffectModuleDescriptor* (*factory)(), float bpm)
+void setBpm(ModuleTestHost& host, EffectModuleDescriptor* (*factory)(), float bpm)
 {
     if (factory == makeFlangerModule)
         host.state<FlangerModule>().lfoBpm = bpm;
@@ -49,7 +50,7 @@ class SweepRate : public ::testing::TestWithParam<RateCase>
 TEST_P(SweepRate, OneCycleTakesSixtySecondsOverTheBpm)
 {
     const RateCase& c = GetParam();
-    HostedModule host(c.factory, c.rate);
+    ModuleTestHost host(c.factory, c.rate);
     setBpm(host, c.factory, c.bpm);
 
     // Run in host-sized blocks and note where the sine part crosses zero upwards.
@@ -116,9 +117,9 @@ TEST(PhaserModule, ADriftedSweepIsBackOnSizeByTheNextBlock)
     const double theta = 360.0 * static_cast<double>(0.10471976f / static_cast<float>(kRate));
     const double angle = std::fmod(24.0 * 3600.0 * kRate * theta, kTwoPi);
 
-    HostedModule drifted(makePhaserModule, kRate);
-    HostedModule exact(makePhaserModule, kRate);
-    for (HostedModule* host : {&drifted, &exact})
+    ModuleTestHost drifted(makePhaserModule, kRate);
+    ModuleTestHost exact(makePhaserModule, kRate);
+    for (ModuleTestHost* host : {&drifted, &exact})
     {
         auto& m = host->state<PhaserModule>();
         m.lfoBpm = 360.0f;
@@ -128,10 +129,10 @@ TEST(PhaserModule, ADriftedSweepIsBackOnSizeByTheNextBlock)
     drifted.state<PhaserModule>().lfo = {4.0 * std::sin(angle), 4.0 * std::cos(angle), true};
     exact.state<PhaserModule>().lfo = {std::sin(angle), std::cos(angle), true};
 
-    const auto input = modtest::noise(4096, 21);
+    const auto input = testing::noise(4096, 21);
     auto leftA = input, rightA = input, leftB = input, rightB = input;
-    drifted.processInPlace(leftA, rightA);
-    exact.processInPlace(leftB, rightB);
+    drifted.process(leftA, rightA);
+    exact.process(leftB, rightB);
     for (std::size_t i = 0; i < input.size(); ++i)
     {
         ASSERT_NEAR(leftA[i], leftB[i], 1e-6f) << i;

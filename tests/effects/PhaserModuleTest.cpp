@@ -1,7 +1,8 @@
 #include "effects/PhaserModule.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "phaser",
@@ -43,9 +44,9 @@ constexpr double kPi = 3.141592653589793;
 
 TEST(PhaserModule, LfoStartsAtZeroAndOneOnTheFirstSample)
 {
-    HostedModule phaser(makePhaserModule, 48000);
+    ModuleTestHost phaser(makePhaserModule, 48000);
     std::vector<float> left(1, 0.25f), right(1, -0.25f);
-    phaser.processInPlace(left, right);
+    phaser.process(left, right);
     const auto& lfo = phaser.state<PhaserModule>().lfo;
     EXPECT_EQ(lfo.sine, 0.0);
     EXPECT_EQ(lfo.cosine, 1.0);
@@ -58,18 +59,18 @@ class PhaserDepthZero : public ::testing::TestWithParam<float>
 TEST_P(PhaserDepthZero, OutputIsTheInputAtTheInputGain)
 {
     const float levelDb = GetParam();
-    HostedModule phaser(makePhaserModule, 48000);
+    ModuleTestHost phaser(makePhaserModule, 48000);
     auto& m = phaser.state<PhaserModule>();
     m.depth = 0.0f;
     m.feedback = 0.95f;
     m.lfoBpm = 360.0f;
     m.level = levelDb;
 
-    const auto inputLeft = modtest::noise(8192, 7);
-    const auto inputRight = modtest::noise(8192, 8);
+    const auto inputLeft = testing::noise(8192, 7);
+    const auto inputRight = testing::noise(8192, 8);
     auto left = inputLeft;
     auto right = inputRight;
-    phaser.processInPlace(left, right);
+    phaser.process(left, right);
     const float gain = std::pow(10.0f, 0.05f * levelDb);
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -122,7 +123,7 @@ std::array<double, 2> measuredGains(const ResponseCase& c, double frequency)
     constexpr std::size_t kSettle = 16384;
     constexpr std::size_t kWindow = 8192;
     constexpr double kAmplitude = 0.25;
-    HostedModule phaser(makePhaserModule, c.rate);
+    ModuleTestHost phaser(makePhaserModule, c.rate);
     auto& m = phaser.state<PhaserModule>();
     m.depth = c.depth;
     m.feedback = c.feedback;
@@ -132,7 +133,7 @@ std::array<double, 2> measuredGains(const ResponseCase& c, double frequency)
     std::vector<float> left(kSettle + kWindow), right(kSettle + kWindow);
     for (std::size_t n = 0; n < left.size(); ++n)
         left[n] = right[n] = static_cast<float>(kAmplitude * std::sin(2.0 * kPi * frequency * n / c.rate));
-    phaser.processInPlace(left, right);
+    phaser.process(left, right);
 
     std::array<double, 2> gains{};
     for (int channel = 0; channel < 2; ++channel)

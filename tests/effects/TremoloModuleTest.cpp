@@ -1,7 +1,8 @@
 #include "effects/TremoloModule.h"
 
-#include "ModulationTestHost.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using modtest::HostedModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "tremolo",
@@ -34,10 +35,10 @@ const bool kConformanceRows = conformance::registerModuleRows({
 
 
 // Gain of every sample for a steady input of 1.
-std::vector<float> gainCurve(HostedModule& tremolo, std::size_t length)
+std::vector<float> gainCurve(ModuleTestHost& tremolo, std::size_t length)
 {
     std::vector<float> samples(length, 1.0f);
-    tremolo.processInPlace(samples);
+    tremolo.process(samples);
     return samples;
 }
 
@@ -48,7 +49,7 @@ class TremoloTriangle : public ::testing::TestWithParam<std::int32_t>
 TEST_P(TremoloTriangle, CountsUpToTheHalfPeriodAndBackToZero)
 {
     const std::int32_t halfPeriod = GetParam();
-    HostedModule tremolo(makeTremoloModule, 48000);
+    ModuleTestHost tremolo(makeTremoloModule, 48000);
     auto& m = tremolo.state<TremoloModule>();
     for (std::int32_t n = 1; n <= 6 * halfPeriod; ++n)
     {
@@ -101,7 +102,7 @@ class TremoloWave : public ::testing::TestWithParam<WaveCase>
 TEST_P(TremoloWave, GainRepeatsEveryTriangleCycleAndLagsTheLamp)
 {
     const WaveCase& c = GetParam();
-    HostedModule tremolo(makeTremoloModule, c.rate);
+    ModuleTestHost tremolo(makeTremoloModule, c.rate);
     auto& m = tremolo.state<TremoloModule>();
     m.freq = c.freq;
     m.depth = c.depth;
@@ -161,7 +162,7 @@ TEST_P(TremoloSlowWave, GainFollowsTheLampThroughTheCellsSteadyLaw)
     // At the slowest rate the cell (at most 60 ms behind) stays close to its steady state, where its charge equals
     // the lamp drive (1 - depth (1 - v))^1.9 and its resistance is exp(ln 1e6 / ln(8.5519675 h + e)).
     const SlowCase& c = GetParam();
-    HostedModule tremolo(makeTremoloModule, c.rate);
+    ModuleTestHost tremolo(makeTremoloModule, c.rate);
     auto& m = tremolo.state<TremoloModule>();
     m.depth = c.depth;
     m.freq = 0.1f;
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Tremolo, TremoloSlowWave,
 // Loudest over quietest gain once the cell has settled, at 5 Hz and 48 kHz.
 double swing(float depth)
 {
-    HostedModule tremolo(makeTremoloModule, 48000);
+    ModuleTestHost tremolo(makeTremoloModule, 48000);
     tremolo.state<TremoloModule>().depth = depth;
     const auto gain = gainCurve(tremolo, 96000);
     const auto [low, high] = std::minmax_element(gain.begin() + 48000, gain.end());
@@ -209,7 +210,7 @@ TEST(TremoloModule, DeeperSettingsSwingFurther)
 
 TEST(TremoloModule, DepthZeroSettlesOnTheLitCellsGain)
 {
-    HostedModule tremolo(makeTremoloModule, 48000);
+    ModuleTestHost tremolo(makeTremoloModule, 48000);
     tremolo.state<TremoloModule>().depth = 0.0f;
     const auto gain = gainCurve(tremolo, 48000);
     // The lamp stays fully on: the cell settles near 300 ohms, 2700 / 3000 = 0.9 of the input.
@@ -220,7 +221,7 @@ TEST(TremoloModule, DepthZeroSettlesOnTheLitCellsGain)
 
 TEST(TremoloModule, ClearedCellStartsDarkAndBrightens)
 {
-    HostedModule tremolo(makeTremoloModule, 48000);
+    ModuleTestHost tremolo(makeTremoloModule, 48000);
     tremolo.state<TremoloModule>().depth = 0.0f;
     const auto gain = gainCurve(tremolo, 480);
     // Dark: 1 Mohm against 2700 ohms.
@@ -236,15 +237,15 @@ TEST(TremoloModule, ClearedCellStartsDarkAndBrightens)
 
 TEST(TremoloModule, DryWetBlendsTheInputWithTheTremolo)
 {
-    const auto input = modtest::noise(48000, 41);
+    const auto input = testing::noise(48000, 41);
     auto render = [&input](float wetPercent) {
-        HostedModule tremolo(makeTremoloModule, 48000);
+        ModuleTestHost tremolo(makeTremoloModule, 48000);
         auto& m = tremolo.state<TremoloModule>();
         m.depth = 0.8f;
         m.freq = 6.0f;
         m.wetDry = wetPercent;
         auto samples = input;
-        tremolo.processInPlace(samples);
+        tremolo.process(samples);
         return samples;
     };
     EXPECT_EQ(render(0.0f), input);

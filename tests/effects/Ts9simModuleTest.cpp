@@ -1,5 +1,7 @@
-#include "DriveTestHost.h"
+#include "DriveTableChecks.h"
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "ModuleTestHost.h"
 
 #include "effects/Ts9simClipTable.h"
 #include "effects/Ts9simModule.h"
@@ -14,7 +16,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using namespace drivetest;
+using namespace testing;
 
 // clearState leaves the resampler's history alone: its tail of the earlier signal plays out first, and its phase
 // can differ from a fresh instance's by a fraction of a sample (up to one host sample at 192 kHz), which moves the
@@ -105,7 +107,7 @@ class Ts9simSmallSignal : public ::testing::TestWithParam<SmallSignalCase>
 TEST_P(Ts9simSmallSignal, MatchesTheGainStageToneAndLevel)
 {
     const auto p = GetParam();
-    HostedModule host(makeTs9simModule, p.hostRate);
+    ModuleTestHost host(makeTs9simModule, p.hostRate);
     auto& m = host.state<Ts9simModule>();
     m.drive = p.drive;
     m.tone = p.tone;
@@ -133,7 +135,7 @@ TEST(Ts9simLargeSignal, DiodesAddAtMostTheirClippedVoltageToTheInput)
 {
     // Driven hard with the tone wide open and the level at 0 dB, the clipper gives x + 0.50127 sign(d): the output
     // never strays further than that from the input's range, however large the gain stage's own swing.
-    HostedModule host(makeTs9simModule, 96000);
+    ModuleTestHost host(makeTs9simModule, 96000);
     auto& m = host.state<Ts9simModule>();
     m.drive = 1.0f;
     m.tone = 1000.0f;
@@ -147,7 +149,7 @@ TEST(Ts9simLargeSignal, DiodesAddAtMostTheirClippedVoltageToTheInput)
 
 TEST(Ts9simHostRate, At96kHzTheModuleIsTheAlgorithmApplied)
 {
-    HostedModule host(makeTs9simModule, 96000);
+    ModuleTestHost host(makeTs9simModule, 96000);
     Ts9simModule reference = host.state<Ts9simModule>(); // same variables, constants and cleared state
     auto input = sine(4096, 330.0, 96000.0, 0.3);
     auto viaModule = input;
@@ -159,7 +161,7 @@ TEST(Ts9simHostRate, At96kHzTheModuleIsTheAlgorithmApplied)
 
 TEST(Ts9simClearState, OutputFadesInWithTheLevelGlide)
 {
-    HostedModule host(makeTs9simModule, 48000);
+    ModuleTestHost host(makeTs9simModule, 48000);
     auto warm = sine(48000, 440.0, 48000.0, 0.1);
     host.process(warm);
     const double steady = peak(warm, 38000, 10000);
@@ -176,11 +178,11 @@ TEST(Ts9simClearState, OutputFadesInWithTheLevelGlide)
 
 TEST(Ts9simClearState, At96kHzEqualsAFreshInstanceExactly)
 {
-    HostedModule used(makeTs9simModule, 96000);
+    ModuleTestHost used(makeTs9simModule, 96000);
     auto warm = sine(20000, 700.0, 96000.0, 0.5);
     used.process(warm);
     used.module->clearState(used.module);
-    HostedModule fresh(makeTs9simModule, 96000);
+    ModuleTestHost fresh(makeTs9simModule, 96000);
     auto a = sine(20000, 300.0, 96000.0, 0.5);
     auto b = a;
     used.process(a);
@@ -193,8 +195,8 @@ TEST(Ts9simBlocks, LongBlocksEqualShortBlocks)
     // A block far longer than the internal chunk comes out as if it had been processed in small blocks.
     for (const std::int32_t rate : {8000, 44100, 48000, 192000})
     {
-        HostedModule longHost(makeTs9simModule, rate);
-        HostedModule shortHost(makeTs9simModule, rate);
+        ModuleTestHost longHost(makeTs9simModule, rate);
+        ModuleTestHost shortHost(makeTs9simModule, rate);
         auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
         auto pieces = once;
         longHost.process(once);

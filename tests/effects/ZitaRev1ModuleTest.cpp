@@ -1,8 +1,9 @@
 #include "effects/RegaliaMitraPeak.h"
 #include "effects/ZitaRev1Module.h"
 
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
-#include "TimeModuleTestHost.h"
+#include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace veltrane::fx
 {
 namespace
 {
-using timetest::HostedStereoModule;
+using testing::ModuleTestHost;
 
 const bool kConformanceRows = conformance::registerModuleRows({
     "zita_rev1",
@@ -48,7 +49,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Long enough for the 0.999 mix and level glides to be within a few parts per billion of their targets.
 constexpr std::size_t kSettle = 20000;
 
-void wetOnly(HostedStereoModule& host)
+void wetOnly(ModuleTestHost& host)
 {
     host.set("zita_rev1.output.dry_wet_mix", 1.0f);
     host.runSilence(kSettle);
@@ -79,7 +80,7 @@ class ZitaRev1Onset : public ::testing::TestWithParam<OnsetCase>
 TEST_P(ZitaRev1Onset, WetStartsAfterThePreDelayInOppositePhaseUntilTheFirstLoopReturns)
 {
     const auto& c = GetParam();
-    HostedStereoModule host(makeZitaRev1Module, c.rate);
+    ModuleTestHost host(makeZitaRev1Module, c.rate);
     host.set("zita_rev1.input.in_delay", c.preDelayMs);
     wetOnly(host);
 
@@ -201,7 +202,7 @@ double decayTime(const std::vector<double>& band, double rate)
 TEST_P(ZitaRev1Decay, ImpulseFallsSixtyDecibelsInTheBandsDecayTime)
 {
     const auto& c = GetParam();
-    HostedStereoModule host(makeZitaRev1Module, c.rate);
+    ModuleTestHost host(makeZitaRev1Module, c.rate);
     host.set("zita_rev1.decay_times.mid_rt60", c.midRt60);
     host.set("zita_rev1.decay_times.low_rt60", c.lowRt60);
     host.set("zita_rev1.decay_times.hf_damping", c.hfDamping);
@@ -251,13 +252,13 @@ class ZitaRev1DryOnly : public ::testing::TestWithParam<float>
 TEST_P(ZitaRev1DryOnly, MixMinusOneGivesTheDryInputAtTheOutputLevel)
 {
     const float levelDb = GetParam();
-    HostedStereoModule host(makeZitaRev1Module, 48000);
+    ModuleTestHost host(makeZitaRev1Module, 48000);
     host.set("zita_rev1.output.dry_wet_mix", -1.0f);
     host.set("zita_rev1.output.level", levelDb);
     host.runSilence(kSettle);
 
-    const auto inputLeft = timetest::noise(48000, 5);
-    const auto inputRight = timetest::noise(48000, 6);
+    const auto inputLeft = testing::noise(48000, 5);
+    const auto inputRight = testing::noise(48000, 6);
     auto left = inputLeft, right = inputRight;
     host.process(left, right);
     const double gain = std::pow(10.0, levelDb / 20.0);
@@ -272,10 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, ZitaRev1DryOnly, ::testing::Values(0.0f, -6.0f,
 
 TEST(ZitaRev1Mix, MixOneLeavesNoDrySignal)
 {
-    HostedStereoModule host(makeZitaRev1Module, 48000);
+    ModuleTestHost host(makeZitaRev1Module, 48000);
     wetOnly(host); // pre-delay 60 ms: 2880 samples of nothing
-    auto left = timetest::noise(2880, 7);
-    auto right = timetest::noise(2880, 8);
+    auto left = testing::noise(2880, 7);
+    auto right = testing::noise(2880, 8);
     host.process(left, right);
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -286,7 +287,7 @@ TEST(ZitaRev1Mix, MixOneLeavesNoDrySignal)
 
 TEST(ZitaRev1Mix, AChangeOfMixGlidesOverAboutAThousandSamples)
 {
-    HostedStereoModule host(makeZitaRev1Module, 48000);
+    ModuleTestHost host(makeZitaRev1Module, 48000);
     host.set("zita_rev1.output.dry_wet_mix", -1.0f);
     host.set("zita_rev1.input.in_delay", 100.0f); // no wet sound for the 4800 samples looked at
     host.runSilence(kSettle);
@@ -320,8 +321,8 @@ class ZitaRev1AtRate : public ::testing::TestWithParam<int>
 TEST_P(ZitaRev1AtRate, InPlaceEqualsSeparateBuffersAndStaysFinite)
 {
     const int rate = GetParam();
-    HostedStereoModule inPlace(makeZitaRev1Module, rate);
-    HostedStereoModule separate(makeZitaRev1Module, rate);
+    ModuleTestHost inPlace(makeZitaRev1Module, rate);
+    ModuleTestHost separate(makeZitaRev1Module, rate);
     for (auto* host : {&inPlace, &separate})
     {
         host->set("zita_rev1.output.dry_wet_mix", 0.4f);
@@ -333,8 +334,8 @@ TEST_P(ZitaRev1AtRate, InPlaceEqualsSeparateBuffersAndStaysFinite)
     }
 
     const std::size_t total = static_cast<std::size_t>(rate) * 2;
-    const auto inputLeft = timetest::noise(total, 31);
-    const auto inputRight = timetest::noise(total, 32);
+    const auto inputLeft = testing::noise(total, 31);
+    const auto inputRight = testing::noise(total, 32);
     std::vector<float> left = inputLeft, right = inputRight;
     std::vector<float> outLeft(total), outRight(total);
 
@@ -381,16 +382,16 @@ std::string longRunName(const ::testing::TestParamInfo<LongRunCase>& row)
 TEST_P(ZitaRev1LongRun, OutputAfterHoursEqualsAFreshInstance)
 {
     const auto& c = GetParam();
-    HostedStereoModule fresh(makeZitaRev1Module, 48000);
-    HostedStereoModule aged(makeZitaRev1Module, 48000);
-    aged.as<ZitaRev1Module>().state.counter = c.counterAtStart;
+    ModuleTestHost fresh(makeZitaRev1Module, 48000);
+    ModuleTestHost aged(makeZitaRev1Module, 48000);
+    aged.state<ZitaRev1Module>().state.counter = c.counterAtStart;
     for (auto* host : {&fresh, &aged})
         host->set("zita_rev1.output.dry_wet_mix", 0.5f);
 
     // Long enough for every line, the longest feedback delay included, to be read across the wrap.
     const std::size_t total = 48000;
-    auto leftFresh = timetest::noise(total, 41);
-    auto rightFresh = timetest::noise(total, 42);
+    auto leftFresh = testing::noise(total, 41);
+    auto rightFresh = testing::noise(total, 42);
     auto leftAged = leftFresh, rightAged = rightFresh;
     fresh.process(leftFresh, rightFresh);
     aged.process(leftAged, rightAged);
