@@ -11,9 +11,17 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${VELTRANE_JOBS:-$(nproc)}"
 
 # Any report fails the test that caused it; leaks count too.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1 detect_stack_use_after_return=1 strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1 halt_on_error=1}"
+
+# Races inside the framework itself, not in code of ours; each line says where and why it is harmless here.
+write_tsan_suppressions() {
+    cat > "$1" <<'SUPPRESSIONS'
+# JUCE 7.0.5's JACK device writes its active-channel masks after activating the client, while the JACK process
+# thread may already read them; the first callbacks can see a stale mask. Only the standalone program's start-up.
+race:juce::JackAudioIODevice::updateActivePorts
+SUPPRESSIONS
+}
 
 run_checked_build() {
     local sanitize="$1" build_dir="$2"
@@ -24,8 +32,15 @@ run_checked_build() {
     cmake --build "$build_dir" -j"$jobs"
     echo "== ${sanitize}: built in $((SECONDS - started)) s; running the tests"
     local tests_started=$SECONDS
-    # Instrumented code runs several times slower, hence the longer limit than the plain run's.
-    (cd "$build_dir" && ctest --output-on-failure -j"$jobs" --timeout 2400)
+    (
+        if [[ "$sanitize" == thread ]]; then
+            write_tsan_suppressions "$build_dir/tsan-suppressions.txt"
+            export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 history_size=4} suppressions=$build_dir/tsan-suppressions.txt"
+        fi
+        cd "$build_dir"
+        # Instrumented code runs several times slower, hence the longer limit than the plain run's.
+        ctest --output-on-failure -j"$jobs" --timeout 2400
+    )
     echo "== ${sanitize}: tests passed in $((SECONDS - tests_started)) s, $((SECONDS - started)) s in all"
 }
 

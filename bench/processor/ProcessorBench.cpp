@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,20 @@ struct SteadyResult
     BlockStats stats;
     float outputPeakDb = 0.0f;
     float outputLufs = 0.0f;
+    std::uint64_t outputHash = 0; // of the first round's measured output: a faster build must play the same bits
 };
+
+// FNV-1a over the samples' bytes.
+std::uint64_t hashSamples(std::uint64_t hash, const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.getReadPointer(ch));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(buffer.getNumSamples()) * sizeof(float); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ULL;
+    }
+    return hash;
+}
 
 // Measures every case for `seconds` of audio in all, split into rounds that take the cases in turn, so a burst of
 // other work on the machine spreads over all cases instead of spoiling one. Each round starts a fresh processor.
@@ -198,13 +212,18 @@ std::vector<SteadyResult> measure(const std::vector<Case>& cases, double seconds
             Player player(*p, c.rate, c.block);
             player.play(warmUpSeconds, c.rate);
             const int count = blockCount(seconds / rounds, c.rate, c.block);
+            std::uint64_t hash = 14695981039346656037ULL;
             for (int k = 0; k < count; ++k)
             {
                 player.nextInput();
                 timers[i].begin();
                 player.process();
                 timers[i].end();
+                if (round == 0)
+                    hash = hashSamples(hash, player.buffer);
             }
+            if (round == 0)
+                results[i].outputHash = hash;
             timers[i].endRound();
             const auto meters = p->meterValues.snapshot();
             results[i].outputPeakDb = meters.peakLeftDb;
@@ -220,8 +239,8 @@ void steadySection(const Options& o)
 {
     std::printf("\n## Steady blocks, %g s of audio each in %d rounds\n\n", o.seconds, o.rounds);
     std::printf("| configuration | rate | block | CPU s / s audio | rounds low..high | mean µs | p99 µs | p99 CPU µs | "
-                "period µs | p99 / period | max µs | out peak dB | out LUFS |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "period µs | p99 / period | max µs | out peak dB | out LUFS | output hash |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
 
     std::vector<Case> cases;
@@ -234,12 +253,13 @@ void steadySection(const Options& o)
     for (std::size_t i = 0; i < cases.size(); ++i)
     {
         const auto& s = results[i].stats;
-        std::printf("| %s | %s | %d | %.4f | %.4f..%.4f | %.1f | %.1f | %.1f | %.1f | %.3f | %.1f | %.1f | %.1f |\n",
+        std::printf("| %s | %s | %d | %.4f | %.4f..%.4f | %.1f | %.1f | %.1f | %.1f | %.3f | %.1f | %.1f | %.1f | "
+                    "%016llx |\n",
                     cases[i].configuration.name.c_str(), rateLabel(cases[i].rate).c_str(), cases[i].block,
                     s.cpuSecondsPerAudioSecond, s.lowestRoundCpu, s.highestRoundCpu, s.meanMicroseconds,
                     s.p99Microseconds, s.p99CpuMicroseconds, s.periodMicroseconds,
                     s.p99Microseconds / s.periodMicroseconds, s.maxMicroseconds, results[i].outputPeakDb,
-                    results[i].outputLufs);
+                    results[i].outputLufs, static_cast<unsigned long long>(results[i].outputHash));
     }
     std::fflush(stdout);
 }
@@ -433,6 +453,14 @@ void tunerSection(const Options& o, const cpu_set_t* looseMask)
     }
 }
 
+// Other work on the machine shows in every figure; the header and the footer say how much there was.
+std::string loadAverage()
+{
+    std::string text = juce::File("/proc/loadavg").loadFileAsString().toStdString();
+    const auto cut = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
+    return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
 int run(int argc, char** argv)
 {
     const Options o = parseOptions(argc, argv);
@@ -452,8 +480,9 @@ int run(int argc, char** argv)
             std::fprintf(stderr, "cannot pin to core %d; running unpinned\n", o.cpu);
     }
 
-    std::printf("# processBlock, amp model %d with %s, %u cores, pinned: %s\n", measuredAmpModel, benchModelFile,
-                std::thread::hardware_concurrency(), o.cpu >= 0 ? std::to_string(o.cpu).c_str() : "no");
+    std::printf("# processBlock, amp model %d with %s, %u cores, pinned: %s, load average at start: %s\n",
+                measuredAmpModel, benchModelFile, std::thread::hardware_concurrency(),
+                o.cpu >= 0 ? std::to_string(o.cpu).c_str() : "no", loadAverage().c_str());
     if (o.wants("steady"))
         steadySection(o);
     if (o.wants("pedals"))
@@ -465,6 +494,7 @@ int run(int argc, char** argv)
     if (o.wants("tuner"))
         tunerSection(o, o.cpu >= 0 && haveMask ? &loose : nullptr);
 
+    std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     removeEnvironment(home);
     return 0;
 }

@@ -41,6 +41,8 @@ protected:
 
 TEST_P(WholeChain, SteadyBlocksAllocateNothing)
 {
+    if (!testing::allocationCountingAvailable())
+        GTEST_SKIP() << "this build keeps the sanitizer's allocator and counts nothing";
     const auto c = GetParam();
     VeltraneAudioProcessor p;
     p.setPlayConfigDetails(c.channels, c.channels, c.rate, c.block);
