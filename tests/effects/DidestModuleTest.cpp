@@ -2,6 +2,7 @@
 
 #include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "LongSessionCases.h"
 #include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
@@ -362,20 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, DidestLowRateFilters,
 // ---------------------------------------------------------------------------------------------------------------
 // A day-long session behaves like the first minute: the write counter wraps instead of overflowing.
 
-struct LongRunCase
-{
-    const char* name;
-    std::uint32_t counterAtStart; // as left by that many samples at 48 kHz
-};
-
-class DidestLongRun : public ::testing::TestWithParam<LongRunCase>
+class DidestLongRun : public ::testing::TestWithParam<testing::LongRunCase>
 {
 };
-
-std::string longRunName(const ::testing::TestParamInfo<LongRunCase>& row)
-{
-    return row.param.name;
-}
 
 TEST_P(DidestLongRun, OutputAfterHoursEqualsAFreshInstance)
 {
@@ -386,23 +376,9 @@ TEST_P(DidestLongRun, OutputAfterHoursEqualsAFreshInstance)
     aged.state<DidestModule>().state.counter = c.counterAtStart;
 
     const std::size_t total = 24000 * 3 + 4800;
-    auto leftFresh = testing::noise(total, 21);
-    auto rightFresh = testing::noise(total, 22);
-    auto leftAged = leftFresh, rightAged = rightFresh;
-    fresh.process(leftFresh, rightFresh);
-    aged.process(leftAged, rightAged);
-    for (std::size_t i = 0; i < total; ++i)
-    {
-        ASSERT_EQ(leftAged[i], leftFresh[i]) << i;
-        ASSERT_EQ(rightAged[i], rightFresh[i]) << i;
-    }
+    testing::expectSameStereoOutput(fresh, aged, total, 21, 22);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, DidestLongRun,
-    ::testing::Values(LongRunCase{"CrossesTwoToThe31At12Hours", 0x80000000u - 1000u},
-                      LongRunCase{"WrapsToZeroAt25Hours", 0xFFFFFFFFu - 1000u},
-                      LongRunCase{"ThirtySixHours", static_cast<std::uint32_t>(36ull * 3600ull * 48000ull)}),
-    longRunName);
+INSTANTIATE_TEST_SUITE_P(Sessions, DidestLongRun, ::testing::ValuesIn(testing::kLongRunCases), testing::longRunName);
 } // namespace
 } // namespace veltrane::fx

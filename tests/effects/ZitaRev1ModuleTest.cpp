@@ -3,6 +3,7 @@
 
 #include "EffectTestSignals.h"
 #include "ModuleConformance.h"
+#include "LongSessionCases.h"
 #include "ModuleTestHost.h"
 
 #include <gtest/gtest.h>
@@ -364,20 +365,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, ZitaRev1AtRate, ::testing::Values(44100, 48000, 
 // ---------------------------------------------------------------------------------------------------------------
 // A day-long session behaves like the first minute: the shared counter wraps instead of overflowing.
 
-struct LongRunCase
-{
-    const char* name;
-    std::uint32_t counterAtStart; // as left by that many samples at 48 kHz
-};
-
-class ZitaRev1LongRun : public ::testing::TestWithParam<LongRunCase>
+class ZitaRev1LongRun : public ::testing::TestWithParam<testing::LongRunCase>
 {
 };
-
-std::string longRunName(const ::testing::TestParamInfo<LongRunCase>& row)
-{
-    return row.param.name;
-}
 
 TEST_P(ZitaRev1LongRun, OutputAfterHoursEqualsAFreshInstance)
 {
@@ -390,23 +380,9 @@ TEST_P(ZitaRev1LongRun, OutputAfterHoursEqualsAFreshInstance)
 
     // Long enough for every line, the longest feedback delay included, to be read across the wrap.
     const std::size_t total = 48000;
-    auto leftFresh = testing::noise(total, 41);
-    auto rightFresh = testing::noise(total, 42);
-    auto leftAged = leftFresh, rightAged = rightFresh;
-    fresh.process(leftFresh, rightFresh);
-    aged.process(leftAged, rightAged);
-    for (std::size_t i = 0; i < total; ++i)
-    {
-        ASSERT_EQ(leftAged[i], leftFresh[i]) << i;
-        ASSERT_EQ(rightAged[i], rightFresh[i]) << i;
-    }
+    testing::expectSameStereoOutput(fresh, aged, total, 41, 42);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sessions, ZitaRev1LongRun,
-    ::testing::Values(LongRunCase{"CrossesTwoToThe31At12Hours", 0x80000000u - 1000u},
-                      LongRunCase{"WrapsToZeroAt25Hours", 0xFFFFFFFFu - 1000u},
-                      LongRunCase{"ThirtySixHours", static_cast<std::uint32_t>(36ull * 3600ull * 48000ull)}),
-    longRunName);
+INSTANTIATE_TEST_SUITE_P(Sessions, ZitaRev1LongRun, ::testing::ValuesIn(testing::kLongRunCases), testing::longRunName);
 } // namespace
 } // namespace veltrane::fx
