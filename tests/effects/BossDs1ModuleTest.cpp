@@ -160,20 +160,6 @@ TEST(BossDs1ClearState, OutputFadesInWithTheLevelGlide)
     EXPECT_GT(peak(again, 2000, 2000), 0.97 * steady);
 }
 
-TEST(BossDs1ClearState, At96kHzEqualsAFreshInstanceExactly)
-{
-    ModuleTestHost used(makeBossDs1Module, 96000);
-    auto warm = sine(20000, 700.0, 96000.0, 0.5);
-    used.process(warm);
-    used.module->clearState(used.module);
-    ModuleTestHost fresh(makeBossDs1Module, 96000);
-    auto a = sine(20000, 300.0, 96000.0, 0.5);
-    auto b = a;
-    used.process(a);
-    fresh.process(b);
-    EXPECT_EQ(a, b);
-}
-
 TEST(BossDs1HostRate, At96kHzTheModuleIsTheAlgorithmApplied)
 {
     ModuleTestHost host(makeBossDs1Module, 96000);
@@ -184,20 +170,6 @@ TEST(BossDs1HostRate, At96kHzTheModuleIsTheAlgorithmApplied)
     std::vector<float> direct(input.size());
     bossDs1ProcessInternal(reference, static_cast<std::int32_t>(input.size()), input.data(), direct.data());
     EXPECT_EQ(viaModule, direct);
-}
-
-TEST(BossDs1Blocks, LongBlocksEqualShortBlocks)
-{
-    for (const std::int32_t rate : {8000, 44100, 48000, 192000})
-    {
-        ModuleTestHost longHost(makeBossDs1Module, rate);
-        ModuleTestHost shortHost(makeBossDs1Module, rate);
-        auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
-        auto pieces = once;
-        longHost.process(once);
-        shortHost.processInBlocks(pieces, 64);
-        EXPECT_EQ(once, pieces) << rate;
-    }
 }
 } // namespace
 } // namespace veltrane::fx

@@ -235,7 +235,8 @@ TEST(ChorusModule, TakesItsDelayMemoryAtActivationOnly)
     EXPECT_EQ(veltrane::testing::threadAllocationCounts().allocations, active.allocations) << "after activation";
 
     module->deleteInstance(module);
-    EXPECT_EQ(veltrane::testing::threadAllocationCounts().live(), created.live() - 1) << "the lines and the module are released";
+    EXPECT_EQ(veltrane::testing::threadAllocationCounts().live(), created.live() - 1)
+        << "the lines and the module are released";
 }
 
 TEST(ChorusModule, InactiveModulePassesTheDryAndClearsWithoutMemory)

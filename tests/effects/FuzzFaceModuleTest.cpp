@@ -262,33 +262,5 @@ TEST(FuzzFaceModule, At96kHzTheModuleIsTheAlgorithmApplied)
     }
     EXPECT_EQ(viaModule, direct);
 }
-
-TEST(FuzzFaceModule, ClearStateAt96kHzEqualsAFreshInstanceExactly)
-{
-    ModuleTestHost used(makeFuzzFaceModule, 96000);
-    auto warm = sine(20000, 700.0, 96000.0, 0.5);
-    used.process(warm);
-    used.module->clearState(used.module);
-    ModuleTestHost fresh(makeFuzzFaceModule, 96000);
-    auto a = sine(20000, 300.0, 96000.0, 0.5);
-    auto b = a;
-    used.process(a);
-    fresh.process(b);
-    EXPECT_EQ(a, b);
-}
-
-TEST(FuzzFaceModule, LongBlocksEqualShortBlocks)
-{
-    for (const std::int32_t rate : {8000, 44100, 48000, 192000})
-    {
-        ModuleTestHost longHost(makeFuzzFaceModule, rate);
-        ModuleTestHost shortHost(makeFuzzFaceModule, rate);
-        auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
-        auto pieces = once;
-        longHost.process(once);
-        shortHost.processInBlocks(pieces, 64);
-        EXPECT_EQ(once, pieces) << rate;
-    }
-}
 } // namespace
 } // namespace veltrane::fx

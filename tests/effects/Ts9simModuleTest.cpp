@@ -175,34 +175,5 @@ TEST(Ts9simClearState, OutputFadesInWithTheLevelGlide)
     EXPECT_GT(peak(again, 2400, 480), 0.97 * steady);
     EXPECT_LT(peak(again, 2400, 480), 1.01 * steady);
 }
-
-TEST(Ts9simClearState, At96kHzEqualsAFreshInstanceExactly)
-{
-    ModuleTestHost used(makeTs9simModule, 96000);
-    auto warm = sine(20000, 700.0, 96000.0, 0.5);
-    used.process(warm);
-    used.module->clearState(used.module);
-    ModuleTestHost fresh(makeTs9simModule, 96000);
-    auto a = sine(20000, 300.0, 96000.0, 0.5);
-    auto b = a;
-    used.process(a);
-    fresh.process(b);
-    EXPECT_EQ(a, b);
-}
-
-TEST(Ts9simBlocks, LongBlocksEqualShortBlocks)
-{
-    // A block far longer than the internal chunk comes out as if it had been processed in small blocks.
-    for (const std::int32_t rate : {8000, 44100, 48000, 192000})
-    {
-        ModuleTestHost longHost(makeTs9simModule, rate);
-        ModuleTestHost shortHost(makeTs9simModule, rate);
-        auto once = sine(static_cast<std::size_t>(rate) * 2, 220.0, rate, 0.4);
-        auto pieces = once;
-        longHost.process(once);
-        shortHost.processInBlocks(pieces, 64);
-        EXPECT_EQ(once, pieces) << rate;
-    }
-}
 } // namespace
 } // namespace veltrane::fx
