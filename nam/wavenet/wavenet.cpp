@@ -76,8 +76,7 @@ public:
             conditionModel_->prepare(maxFrames_);
             return false;
         }
-        std::vector<float>& zeros = settleIn_;
-        zeros.assign(static_cast<std::size_t>(config_.inChannels), 0.0f);
+        std::vector<float> zeros(static_cast<std::size_t>(config_.inChannels), 0.0f);
         std::vector<const float*> in(zeros.size());
         for (std::size_t c = 0; c < zeros.size(); ++c)
             in[c] = zeros.data() + c;
@@ -165,7 +164,6 @@ private:
     std::vector<float> input_, condition_, post_;
     std::vector<const float*> inPtrs_;
     std::vector<float*> condPtrs_;
-    std::vector<float> settleIn_;
 };
 
 } // namespace
