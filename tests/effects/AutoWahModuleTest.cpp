@@ -1,3 +1,4 @@
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
 #include "ModuleTestHost.h"
 
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace veltrane::fx
@@ -34,24 +34,6 @@ const bool kConformanceRows = conformance::registerModuleRows({
 
 constexpr int kRate = 48000;
 
-std::vector<float> noise(std::size_t length, float amplitude, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-amplitude, amplitude);
-    std::vector<float> s(length);
-    for (auto& x : s)
-        x = u(rng);
-    return s;
-}
-
-std::vector<float> sine(double frequency, double amplitude, std::size_t length)
-{
-    std::vector<float> s(length);
-    for (std::size_t n = 0; n < length; ++n)
-        s[n] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(n) / kRate));
-    return s;
-}
-
 double rms(const std::vector<float>& s, std::size_t from)
 {
     double sum = 0.0;
@@ -74,7 +56,7 @@ TEST(AutoWah, NoFilterAndNoWetDoublesTheInputAndFeedsTheResonatorNothing)
     host.variable("crybaby.wet_dry") = 0.0f;
     host.variable("crybaby.wah") = 0.0f;
     host.variable("crybaby.level") = 1.0f;
-    const auto in = noise(kRate / 2, 0.8f, 1);
+    const auto in = testing::noise(kRate / 2, 1, 0.8f);
     const auto out = host.processed(in);
     for (std::size_t n = 0; n < in.size(); ++n)
         ASSERT_EQ(out[n], 2.0f * in[n]) << "sample " << n;
@@ -157,7 +139,7 @@ TEST_P(AutoWahCentre, ResonanceSitsWhereTheLevelPutsIt)
     {
         ModuleTestHost host(makeAutoWahModule, kRate);
         filteredOnly(host);
-        host.processed(sine(row.expectedCentreHz, row.amplitude, kRate / 2));
+        host.processed(testing::sine(kRate / 2, row.expectedCentreHz, kRate, row.amplitude));
         const auto& s = moduleState<AutoWahModule>(host.module);
         const double poleHz = std::acos(-s.a1 / (2.0 * std::sqrt(s.a2))) * kRate / (2.0 * M_PI);
         // Within the glides' rounding dead band, which is about 1 % of the pole angle at rest.
@@ -171,7 +153,7 @@ TEST_P(AutoWahCentre, ResonanceSitsWhereTheLevelPutsIt)
         ModuleTestHost host(makeAutoWahModule, kRate);
         filteredOnly(host);
         const double f = row.expectedCentreHz * ratio;
-        const auto out = host.processed(sine(f, row.amplitude, kRate / 2));
+        const auto out = host.processed(testing::sine(kRate / 2, f, kRate, row.amplitude));
         const double gain = rms(out, kRate / 4) / (row.amplitude / std::sqrt(2.0));
         if (gain > bestGain)
         {
@@ -191,16 +173,16 @@ TEST(AutoWah, FilteredPathFadesInAfterClearState)
     // 1 - 0.999^1000 (about 63 %) of its way to 0.1, and the wet output rises instead of starting at full strength.
     ModuleTestHost host(makeAutoWahModule, kRate);
     filteredOnly(host);
-    host.processed(sine(450.0, 0.001, kRate)); // settle at rest
+    host.processed(testing::sine(kRate, 450.0, kRate, 0.001)); // settle at rest
     const auto& s = moduleState<AutoWahModule>(host.module);
     ASSERT_NEAR(s.gain, 0.1f, 5e-4f);
 
     host.clear();
     EXPECT_EQ(s.gain, 0.0f);
-    const auto out = host.processed(sine(450.0, 0.001, 1000));
+    const auto out = host.processed(testing::sine(1000, 450.0, kRate, 0.001));
     EXPECT_NEAR(s.gain, 0.1 * (1.0 - std::pow(0.999, 1000)), 0.1 * 1e-2);
 
-    const auto later = host.processed(sine(450.0, 0.001, 8000));
+    const auto later = host.processed(testing::sine(8000, 450.0, kRate, 0.001));
     const double early = rms(std::vector<float>(out.begin(), out.begin() + 200), 0);
     EXPECT_LT(early, 0.05 * rms(later, 6000));
 }
@@ -212,7 +194,7 @@ TEST(AutoWah, ReadsItsControlsThroughTheStorageTheHostReturned)
     host.variable("crybaby.wet_dry") = 0.0f;
     host.variable("crybaby.wah") = 0.0f;
     ASSERT_NE(&host.variable("crybaby.wet_dry"), &host.moduleFloat("crybaby.wet_dry"));
-    const auto in = noise(4096, 0.5f, 2);
+    const auto in = testing::noise(4096, 2, 0.5f);
     const auto out = host.processed(in);
     for (std::size_t n = 0; n < in.size(); ++n)
         ASSERT_EQ(out[n], 2.0f * in[n]) << "sample " << n;

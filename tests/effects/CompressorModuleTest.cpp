@@ -1,3 +1,4 @@
+#include "EffectTestSignals.h"
 #include "ModuleConformance.h"
 #include "ModuleTestHost.h"
 
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace veltrane::fx
@@ -39,24 +39,6 @@ constexpr int kRate = 48000;
 
 double toDb(double x) { return 20.0 * std::log10(x); }
 double fromDb(double db) { return std::pow(10.0, db / 20.0); }
-
-std::vector<float> noise(std::size_t length, float amplitude, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-amplitude, amplitude);
-    std::vector<float> s(length);
-    for (auto& x : s)
-        x = u(rng);
-    return s;
-}
-
-std::vector<float> sine(double frequency, double amplitude, std::size_t length)
-{
-    std::vector<float> s(length);
-    for (std::size_t n = 0; n < length; ++n)
-        s[n] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(n) / kRate));
-    return s;
-}
 
 double rmsDb(const std::vector<float>& s, std::size_t from)
 {
@@ -126,7 +108,7 @@ TEST_P(CompressorRatioLaw, AboveTheThresholdEachDecibelInGivesOneOverRatioOut)
         ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.threshold") = -30.0f;
         host.variable("compressor.ratio") = ratio;
-        const auto out = host.processed(sine(1000.0, fromDb(inDb[i]), 3 * kRate));
+        const auto out = host.processed(testing::sine(3 * kRate, 1000.0, kRate, fromDb(inDb[i])));
         outDb[i] = rmsDb(out, 2 * kRate);
     }
     EXPECT_NEAR(outDb[1] - outDb[0], (inDb[1] - inDb[0]) / ratio, 1e-3);
@@ -141,7 +123,7 @@ TEST(Compressor, QuietSignalsAndRatioOnePassBitExact)
         ModuleTestHost host(makeCompressorModule, kRate);
         const std::vector<float> silence(kRate, 0.0f);
         EXPECT_EQ(host.processed(silence), silence);
-        const auto quiet = noise(kRate, 1e-5f, 1);
+        const auto quiet = testing::noise(kRate, 1, 1e-5f);
         EXPECT_EQ(host.processed(quiet), quiet);
         EXPECT_EQ(host.variable("compressor.v1"), 0.0f);
     }
@@ -149,14 +131,14 @@ TEST(Compressor, QuietSignalsAndRatioOnePassBitExact)
         ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.ratio") = 1.0f;
         host.variable("compressor.threshold") = -96.0f;
-        const auto loud = noise(kRate, 1.0f, 2);
+        const auto loud = testing::noise(kRate, 2, 1.0f);
         EXPECT_EQ(host.processed(loud), loud);
     }
 }
 
 TEST(Compressor, AttackOfZeroIsFlooredAtOneSample)
 {
-    const auto signal = noise(kRate / 2, 0.9f, 3);
+    const auto signal = testing::noise(kRate / 2, 3, 0.9f);
     auto runWithAttack = [&](float attack) {
         ModuleTestHost host(makeCompressorModule, kRate);
         host.variable("compressor.threshold") = -40.0f;
@@ -221,11 +203,11 @@ TEST(Compressor, OutOfRangeRatioAndKneeFromAHostStayFinite)
     host.variable("compressor.ratio") = 0.0f; // would make the curve's denominator 0 above the knee
     host.variable("compressor.knee") = -0.001f;
     host.variable("compressor.threshold") = -60.0f;
-    const auto out = host.processed(noise(kRate / 4, 1.0f, 4));
+    const auto out = host.processed(testing::noise(kRate / 4, 4, 1.0f));
     for (float x : out)
         ASSERT_TRUE(std::isfinite(x));
     // Pulled back to ratio 1: nothing is compressed.
-    EXPECT_EQ(out, noise(kRate / 4, 1.0f, 4));
+    EXPECT_EQ(out, testing::noise(kRate / 4, 4, 1.0f));
 }
 } // namespace
 } // namespace veltrane::fx
