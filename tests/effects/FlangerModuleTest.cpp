@@ -38,16 +38,6 @@ const bool kConformanceRows = conformance::registerModuleRows({
 
 constexpr double kBpmToRadiansPerSecond = 0.10471976; // 2 pi / 60
 
-TEST(FlangerModule, LfoStartsAtZeroAndOneOnTheFirstSample)
-{
-    ModuleTestHost flanger(makeFlangerModule, 48000);
-    std::vector<float> left(1, 0.25f), right(1, -0.25f);
-    flanger.process(left, right);
-    const auto& lfo = flanger.state<FlangerModule>().lfo;
-    EXPECT_EQ(lfo.sine, 0.0);
-    EXPECT_EQ(lfo.cosine, 1.0);
-}
-
 class FlangerDepthZero : public ::testing::TestWithParam<float>
 {
 };

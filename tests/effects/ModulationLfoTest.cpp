@@ -47,6 +47,23 @@ class SweepRate : public ::testing::TestWithParam<RateCase>
 {
 };
 
+class SweepStart : public ::testing::TestWithParam<EffectModuleDescriptor* (*)()>
+{
+};
+
+TEST_P(SweepStart, LfoStartsAtZeroAndOneOnTheFirstSample)
+{
+    ModuleTestHost host(GetParam(), 48000);
+    std::vector<float> left(1, 0.25f), right(1, -0.25f);
+    host.process(left, right);
+    const auto& lfo = lfoOf(host, GetParam());
+    EXPECT_EQ(lfo.sine, 0.0);
+    EXPECT_EQ(lfo.cosine, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modulation, SweepStart, ::testing::Values(makeFlangerModule, makePhaserModule),
+                         [](const auto& row) { return row.param == makeFlangerModule ? "Flanger" : "Phaser"; });
+
 TEST_P(SweepRate, OneCycleTakesSixtySecondsOverTheBpm)
 {
     const RateCase& c = GetParam();

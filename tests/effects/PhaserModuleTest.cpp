@@ -42,16 +42,6 @@ const bool kConformanceRows = conformance::registerModuleRows({
 
 constexpr double kPi = 3.141592653589793;
 
-TEST(PhaserModule, LfoStartsAtZeroAndOneOnTheFirstSample)
-{
-    ModuleTestHost phaser(makePhaserModule, 48000);
-    std::vector<float> left(1, 0.25f), right(1, -0.25f);
-    phaser.process(left, right);
-    const auto& lfo = phaser.state<PhaserModule>().lfo;
-    EXPECT_EQ(lfo.sine, 0.0);
-    EXPECT_EQ(lfo.cosine, 1.0);
-}
-
 class PhaserDepthZero : public ::testing::TestWithParam<float>
 {
 };
