@@ -1,6 +1,7 @@
 #include "effects/DidestModule.h"
 
 #include "effects/ModuleRecord.h"
+#include "effects/VariableRows.h"
 
 namespace veltrane::fx
 {
@@ -19,18 +20,8 @@ const ModuleValueName kNoteNames[] = {
     {" Dotted 1/64 note", nullptr},  {"1/64 note", nullptr},         {"1/64 note triplets", nullptr},
     {nullptr, nullptr}};
 
-struct VariableRow
-{
-    const char* id;
-    const char* label;
-    const char* kind;
-    float DidestControls::*member;
-    float defaultValue, minimum, maximum, step;
-    const ModuleValueName* names;
-};
-
 // Registration order.
-const VariableRow kVariables[] = {
+const VariableRow<DidestControls> kVariables[] = {
     {"didest.Freeze", "Freeze", "B", &DidestControls::freeze, 0.0f, 0.0f, 1.0f, 1.0f, nullptr},
     {"didest.bpm", "BPM", "S", &DidestControls::bpm, 120.0f, 24.0f, 360.0f, 1.0f, nullptr},
     {"didest.feedback", "Feedback", "S", &DidestControls::feedback, 50.0f, 1.0f, 100.0f, 1.0f, nullptr},
@@ -74,13 +65,9 @@ std::int32_t activate(bool start, EffectModuleDescriptor* handle)
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
 {
-    if (registrar.module == nullptr || registrar.registerVariable == nullptr)
+    if (registrar.module == nullptr)
         return 0;
-    auto& controls = didest(registrar.module).controls;
-    for (const auto& row : kVariables)
-        registrar.registerVariable(row.id, row.label, row.kind, "", &(controls.*row.member), row.defaultValue,
-                                   row.minimum, row.maximum, row.step, row.names);
-    return 0;
+    return registerVariableRows(registrar, didest(registrar.module).controls, kVariables);
 }
 
 void clearState(EffectModuleDescriptor* handle)

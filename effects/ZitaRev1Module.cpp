@@ -1,6 +1,7 @@
 #include "effects/ZitaRev1Module.h"
 
 #include "effects/ModuleRecord.h"
+#include "effects/VariableRows.h"
 
 namespace veltrane::fx
 {
@@ -11,17 +12,8 @@ const char* const kGroups[] = {"decay_times", "Decay Times in Bands", "equalizer
                                "equalizer2",  "RM Peaking Equalizer 2", "input",    "Input",
                                "output",      "Output",                 nullptr};
 
-struct VariableRow
-{
-    const char* id;
-    const char* label;
-    const char* kind;
-    float ZitaRev1Controls::*member;
-    float defaultValue, minimum, maximum, step;
-};
-
 // Registration order.
-const VariableRow kVariables[] = {
+const VariableRow<ZitaRev1Controls> kVariables[] = {
     {"zita_rev1.decay_times.hf_damping", "HF Damp", "SL", &ZitaRev1Controls::hfDamping, 6000.0f, 1500.0f, 23520.0f,
      1.08f},
     {"zita_rev1.decay_times.lf_x", "Freq X", "SL", &ZitaRev1Controls::lfCrossover, 200.0f, 50.0f, 1000.0f, 1.08f},
@@ -54,13 +46,9 @@ void setSampleRate(std::int32_t rateHz, EffectModuleDescriptor* handle)
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
 {
-    if (registrar.module == nullptr || registrar.registerVariable == nullptr)
+    if (registrar.module == nullptr)
         return 0;
-    auto& controls = reverb(registrar.module).controls;
-    for (const auto& row : kVariables)
-        registrar.registerVariable(row.id, row.label, row.kind, "", &(controls.*row.member), row.defaultValue,
-                                   row.minimum, row.maximum, row.step, nullptr);
-    return 0;
+    return registerVariableRows(registrar, reverb(registrar.module).controls, kVariables);
 }
 
 void clearState(EffectModuleDescriptor* handle)
