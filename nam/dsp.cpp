@@ -14,7 +14,8 @@ DSP::DSP(std::unique_ptr<detail::Network> network, const detail::ModelInfo& info
 {
     if (!network_ || network_->inputChannels() != 1 || network_->outputChannels() != 1)
         throw std::invalid_argument("nam::DSP needs a mono network");
-    prepareChunk(detail::limits::kDefaultChunkFrames);
+    // Enough for processing before the first Reset; Reset sizes for the largest piece.
+    prepareChunk(detail::limits::kUnpreparedChunkFrames);
 }
 
 DSP::~DSP() = default;
@@ -36,9 +37,11 @@ void DSP::runChunk(int frames)
     network_->run(in, out, frames);
 }
 
-void DSP::Reset(double /*sampleRate*/, int maxBufferSize)
+// The buffers are always sized for the largest piece, so a small maximum here (some hosts prepare with 1) never
+// makes later, longer blocks run in tiny pieces.
+void DSP::Reset(double /*sampleRate*/, int /*maxBufferSize*/)
 {
-    prepareChunk(std::clamp(maxBufferSize, 1, detail::limits::kMaxChunkFrames));
+    prepareChunk(detail::limits::kMaxChunkFrames);
     if (!prewarmOnReset_)
         return;
     const long long prewarm = network_->prewarmSamples();

@@ -19,10 +19,10 @@ public:
     DSP(const DSP&) = delete;
     DSP& operator=(const DSP&) = delete;
 
-    // Forgets all earlier audio, sizes the buffers for blocks of up to maxBufferSize frames and, unless turned off
-    // with SetPrewarmOnReset(false), runs GetPrewarmSamples() zero samples through the model so that the first
-    // output sample is already settled. The sample rate is not used: the model runs at whatever rate it is fed.
-    // May allocate; call it off the audio thread.
+    // Forgets all earlier audio and, unless turned off with SetPrewarmOnReset(false), puts the model in the state
+    // that GetPrewarmSamples() zero samples leave, so the first output sample is already settled. Blocks of any
+    // length may follow (maxBufferSize is accepted for compatibility; the buffers do not depend on it). The sample
+    // rate is not used: the model runs at whatever rate it is fed. May allocate; call it off the audio thread.
     virtual void Reset(double sampleRate, int maxBufferSize);
 
     // input[0] and output[0] hold num_frames samples each and may be the same array. Any num_frames is allowed:
