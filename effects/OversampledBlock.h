@@ -19,23 +19,25 @@ template <typename ProcessInternal>
 void processOversampled(UpDownResampler& resampler, std::int32_t count, const float* input, float* output,
                         ProcessInternal&& processInternal)
 {
+    if (!resampler.isReady())
+    {
+        if (output != input && count > 0)
+            std::copy(input, input + count, output);
+        return;
+    }
+
     const std::int32_t chunk = std::max<std::int32_t>(1, resampler.maxHostCount(kOversampledChunkCapacity));
     float internal[kOversampledChunkCapacity];
 
     for (std::int32_t done = 0; done < count;)
     {
         const std::int32_t n = std::min(chunk, count - done);
+        // Above the internal rate a piece of a few samples can give no internal sample at all; the down-converter
+        // still owes its host samples from what it holds, or the output would fall a sample behind.
         const std::int32_t produced = resampler.up(n, input + done, internal);
-        if (produced <= 0)
-        {
-            if (output != input)
-                std::copy(input + done, input + done + n, output + done);
-        }
-        else
-        {
+        if (produced > 0)
             processInternal(produced, internal);
-            resampler.down(internal, output + done);
-        }
+        resampler.down(internal, output + done);
         done += n;
     }
 }

@@ -17,10 +17,11 @@ namespace
 {
 using namespace testing;
 
-// clearState leaves the resampler alone, and at 192 kHz a used instance's 2:1 decimation phase can be the opposite
-// of a fresh one's; the distortion's dense upper harmonics then come out a host sample apart, which can swing a
-// sample by the whole output range, so the shared comparison cannot be tight for this module at that rate. At
-// 96 kHz, with no resampling, clearState is exact (tested below), and the fade-in is tested from the glide.
+// clearState leaves the resampler alone: its tail of the earlier signal plays out in the skipped samples and enters
+// the cleared stages, and at 44.1 kHz its fractional phase (the used instance has seen a part of a 147-sample
+// period) carries over; the distortion's dense upper harmonics make both show (worst 0.14 at 44.1 and 48 kHz, 0.03
+// at 192 kHz). At 96 kHz, with no resampling, clearState is exact (tested below), and the fade-in is tested from
+// the glide.
 const bool kConformanceRows = conformance::registerModuleRows({
     "bossds1", "DS1", "Distortion", "DS1", "DS1 simulation", conformance::Channels::mono, /*hasActivate*/ false,
     /*hasLoadLayout*/ false,
@@ -29,7 +30,7 @@ const bool kConformanceRows = conformance::registerModuleRows({
         {"bossds1.Tone", "Tone", "S", 0.7f, 0.0f, 1.0f, 0.01f},
         {"bossds1.drive", "Drive", "S", 0.5f, 0.0f, 1.0f, 0.01f},
     },
-    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 1.5f});
+    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 0.25f});
 
 TEST(BossDs1Tables, PassTheirFixedPointsAndAreSmoothAndMonotone)
 {

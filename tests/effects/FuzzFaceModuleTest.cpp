@@ -19,9 +19,10 @@ namespace
 {
 using namespace testing;
 
-// clearState leaves the clipper's resampler alone, and at 192 kHz a used instance's 2:1 decimation phase can be the
-// opposite of a fresh one's: the squared-off edges then land a host sample apart, so the tolerance has to span most
-// of an edge. At 96 kHz, with no resampling, clearState is exact (tested below).
+// clearState leaves the clipper's resampler alone: its tail of the earlier signal plays out in the skipped samples,
+// and at 44.1 kHz its fractional phase (the used instance has seen a part of a 147-sample period) carries over, so
+// the squared-off edges move slightly (worst 0.009 at 44.1 kHz, 0.0002 at 192 kHz). At 96 kHz, with no resampling,
+// clearState is exact (tested below).
 const bool kConformanceRows = conformance::registerModuleRows({
     "fuzzfacegt", "Fuzz Face Mod", "Fuzz", "FF Mod", "Fuzz Face simulation", conformance::Channels::mono,
     /*hasActivate*/ false, /*hasLoadLayout*/ false,
@@ -31,7 +32,7 @@ const bool kConformanceRows = conformance::registerModuleRows({
         {"fuzzfacegt.Fuzz", "Fuzz", "S", 0.5f, 0.0f, 1.0f, 0.01f},
         {"fuzzfacegt.Input", "Input", "S", 0.5f, 0.0f, 1.0f, 0.01f},
     },
-    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 6e-1f});
+    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 2e-2f});
 
 TEST(FuzzFaceClipTables, PassTheirFixedPointsAndRiseSmoothly)
 {

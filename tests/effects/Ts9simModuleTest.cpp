@@ -18,9 +18,10 @@ namespace
 {
 using namespace testing;
 
-// clearState leaves the resampler's history alone: its tail of the earlier signal plays out first, and its phase
-// can differ from a fresh instance's by a fraction of a sample (up to one host sample at 192 kHz), which moves the
-// clipped edges. At 96 kHz, with no resampling, clearState is exact (tested below).
+// clearState leaves the resampler alone: its tail of the earlier signal plays out in the skipped samples, and at
+// 44.1 kHz its fractional phase (the used instance has seen a part of a 147-sample period) carries over, so the
+// stage is sampled a fraction of an internal sample off a fresh one's and the clipped edges move slightly (worst
+// 0.004 at 44.1 kHz, 0.0002 at 192 kHz). At 96 kHz, with no resampling, clearState is exact (tested below).
 const bool kConformanceRows = conformance::registerModuleRows({
     "ts9sim", "Tube Screamer", "Distortion", "", "", conformance::Channels::mono, /*hasActivate*/ false,
     /*hasLoadLayout*/ false,
@@ -29,7 +30,7 @@ const bool kConformanceRows = conformance::registerModuleRows({
         {"ts9sim.level", "Level", "S", -16.0f, -20.0f, 4.0f, 0.1f},
         {"ts9sim.tone", "Tone", "SL", 400.0f, 100.0f, 1000.0f, 1.03f},
     },
-    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 6e-2f});
+    {}, /*clearStateSkip*/ 64, /*clearStateTolerance*/ 1e-2f});
 
 TEST(Ts9simClipTable, PassesItsFixedPointsAndFallsSmoothly)
 {
