@@ -80,8 +80,12 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
     auto& m = fuzzFace(handle);
     fuzzFaceFilter(m, count, input, output);
 
-    // Without converters for this rate the filtered block stays as it is.
-    processOversampled(m.resampler, count, output, output, clipInternal);
+    // Without converters for this rate the clipper works at the host rate: it aliases, but the fuzz still distorts
+    // and stays within the collector limits, where the filter alone would be far louder than full scale.
+    if (m.resampler.isReady())
+        processOversampled(m.resampler, count, output, output, clipInternal);
+    else
+        clipInternal(count, output);
 
     FuzzFaceState& s = m.state;
     const double target = m.level;

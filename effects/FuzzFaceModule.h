@@ -2,7 +2,7 @@
 
 // "fuzzfacegt": the fuzz face, one channel. A third-order filter carries the circuit's small-signal response and its
 // controls at the host rate; an asymmetric, inverting clipper (Q2's collector swing) runs at 96000 Hz behind an
-// up/down resampler; the level follows at the host rate.
+// up/down resampler (at the host rate where no converters exist for it); the level follows at the host rate.
 
 #include "effects/EffectModuleDescriptor.h"
 #include "effects/FuzzFaceCircuitData.h"

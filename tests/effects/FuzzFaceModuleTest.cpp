@@ -244,6 +244,21 @@ TEST(FuzzFaceModule, FuzzSweepMovesSmoothly)
         EXPECT_LE(peak(after, from, 240), 1.05 * settledPeak) << "window at " << from;
 }
 
+TEST(FuzzFaceModule, StaysBoundedAtAHostRateTheResamplerRefuses)
+{
+    // 11025 Hz has no converters to 96000 Hz; the clipper then works at the host rate instead of being skipped.
+    const auto settledPeak = [](std::int32_t rate) {
+        ModuleTestHost host(makeFuzzFaceModule, rate);
+        auto out = sine(static_cast<std::size_t>(rate), 220.0, rate, 0.3);
+        host.process(out);
+        return peak(out, out.size() / 2, out.size() / 2);
+    };
+    const double reference = settledPeak(44100);
+    const double refused = settledPeak(11025);
+    EXPECT_LE(refused, 0.5 * 0.7953); // Level 0.5 times the clipper's positive limit
+    EXPECT_NEAR(refused, reference, 0.1 * reference) << "44.1 kHz peak " << reference;
+}
+
 TEST(FuzzFaceModule, At96kHzTheModuleIsTheAlgorithmApplied)
 {
     ModuleTestHost host(makeFuzzFaceModule, 96000);
