@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace veltrane::fx
@@ -185,6 +188,61 @@ TEST_P(TremoloSlowWave, GainFollowsTheLampThroughTheCellsSteadyLaw)
 INSTANTIATE_TEST_SUITE_P(Tremolo, TremoloSlowWave,
                          ::testing::Values(SlowCase{48000, 0.3f, 0.05}, SlowCase{96000, 0.3f, 0.05},
                                            SlowCase{48000, 0.6f, 0.5}));
+
+struct CellCase
+{
+    const char* name;
+    std::int32_t rate;
+    float freq;
+    float depth;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TremoloCell : public ::testing::TestWithParam<CellCase>
+{
+};
+
+TEST_P(TremoloCell, GainFollowsTheCellsRecurrenceFromDark)
+{
+    // The lamp and cell stepped sample by sample from a cleared (dark) cell, written out apart from the module: the
+    // cell's time constant is 60 ms dark and falls twelvefold as it lights, so its rise and lag show in every cycle.
+    const CellCase& c = GetParam();
+    ModuleTestHost tremolo(makeTremoloModule, c.rate);
+    auto& m = tremolo.state<TremoloModule>();
+    m.freq = c.freq;
+    m.depth = c.depth;
+    const std::size_t length = static_cast<std::size_t>(c.rate) / 2;
+    const auto gain = gainCurve(tremolo, length);
+
+    const std::int64_t half = static_cast<std::int64_t>(0.5 * c.rate / c.freq);
+    const double T = 1.0 / c.rate;
+    double h = 0.0;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const std::int64_t position = static_cast<std::int64_t>(n + 1) % (2 * half);
+        const double v = static_cast<double>(position <= half ? position : 2 * half - position) / half;
+        const double lamp = std::pow(1.0 - c.depth * (1.0 - v), 1.9);
+        h *= 1.0 - T / (0.06 * std::pow(12.0, -h) + T);
+        h += T * lamp / (0.06 * std::pow(12.0, -h) + T);
+        const double ohms = std::pow(1e6, 1.0 / std::log(8.5519675 * h + std::exp(1.0)));
+        const double expected = 2700.0 / (ohms + 2700.0);
+        ASSERT_NEAR(gain[n] / expected, 1.0, 1e-5) << "sample " << n << ", cell " << h;
+    }
+}
+
+const CellCase kCellCases[] = {
+    {"Default48k", 48000, 5.0f, 0.5f},
+    {"EngineDefault44k", 44100, 5.0f, 0.6f},
+    {"Full48k", 48000, 5.0f, 1.0f},
+    {"Default96k", 96000, 5.0f, 0.5f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tremolo, TremoloCell, ::testing::ValuesIn(kCellCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Loudest over quietest gain once the cell has settled, at 5 Hz and 48 kHz.
 double swing(float depth)
