@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,48 @@ const EchoCase kEchoCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Chorus, ChorusEcho, ::testing::ValuesIn(kEchoCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ChorusModule, DelayGlidesFromZeroAfterAClearWithATimeConstantOfAThousandSamples)
+{
+    // A ramp input makes the linearly interpolated echo read back its own delay: wet = slope x (n - delay).
+    for (const std::int32_t rate : {44100, 96000})
+    {
+        ModuleTestHost chorus(makeChorusModule, rate);
+        auto& m = chorus.state<ChorusModule>();
+        m.depth = 0.0f;
+        m.level = 0.5f;
+        m.delay = 0.1f;
+        auto warmLeft = testing::noise(20000, 5), warmRight = warmLeft;
+        chorus.process(warmLeft, warmRight);
+        chorus.clear();
+
+        m.delay = 0.02f;
+        constexpr std::size_t kLength = 6000;
+        constexpr double kSlope = 1e-4;
+        std::vector<float> ramp(kLength);
+        for (std::size_t n = 0; n < kLength; ++n)
+            ramp[n] = static_cast<float>(kSlope * static_cast<double>(n));
+        auto left = ramp, right = ramp;
+        chorus.process(left, right);
+
+        const double target = 0.5 * rate * 0.02;
+        double worst = 0.0;
+        std::size_t reachedOneTimeConstant = 0;
+        // While the delay is still longer than the time since the clear, the echo reads the cleared line before the
+        // ramp; from sample 50 it reads the ramp at every rate here.
+        for (std::size_t n = 50; n < kLength; ++n)
+        {
+            const double delay = static_cast<double>(n) - (static_cast<double>(left[n]) - ramp[n]) / (0.5 * kSlope);
+            const double expected = target * (1.0 - std::pow(0.999, static_cast<double>(n + 1)));
+            worst = std::max(worst, std::fabs(delay - expected));
+            if (reachedOneTimeConstant == 0 && delay >= (1.0 - std::exp(-1.0)) * target)
+                reachedOneTimeConstant = n;
+            ASSERT_EQ(right[n], left[n]) << "depth 0 leaves both channels alike, sample " << n;
+        }
+        EXPECT_LT(worst, 0.1) << rate << " Hz, delay in samples";
+        EXPECT_NEAR(static_cast<double>(reachedOneTimeConstant), 999.0, 3.0) << rate << " Hz";
+    }
+}
 
 TEST(ChorusModule, TakesItsDelayMemoryAtActivationOnly)
 {
