@@ -40,12 +40,12 @@ void setZitaRev1SampleRate(ZitaRev1State& state, std::int32_t rateHz)
     state.samplesPerMs = 0.001 * rate;
     for (int k = 0; k < 8; ++k)
     {
-        const auto& spec = kZitaRev1Channels[k];
-        const double total = samplesOf(spec.totalSeconds, rate);
-        const double allpass = samplesOf(spec.allpassSeconds, rate);
+        const auto& line = kZitaRev1Channels[k];
+        const double total = samplesOf(line.totalSeconds, rate);
+        const double allpass = samplesOf(line.allpassSeconds, rate);
         state.decayExponent[k] = total * kLn1000 / rate;
-        state.feedbackDelay[k] = cappedDelay(total - allpass, spec.feedbackLimit);
-        state.allpassDelay[k] = cappedDelay(allpass - 1.0, spec.allpassLimit);
+        state.feedbackDelay[k] = cappedDelay(total - allpass, line.feedbackLimit);
+        state.allpassDelay[k] = cappedDelay(allpass - 1.0, line.allpassLimit);
     }
     clearZitaRev1State(state);
 }
@@ -130,8 +130,8 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
         double y[8];
         for (int k = 0; k < 8; ++k)
         {
-            const auto& spec = kZitaRev1Channels[k];
-            const double u = state.matrix[spec.fedBy];
+            const auto& line = kZitaRev1Channels[k];
+            const double u = state.matrix[line.fedBy];
 
             // Split the loop signal at the crossover so the low band decays with its own time.
             state.crossover[k] = (u + state.previousFeed[k] - crossoverFeedback * state.crossover[k]) * crossoverNorm;
@@ -140,14 +140,14 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
                                + (1.0 - pole[k]) * midGain[k] * (u + lowBoost[k] * state.crossover[k]);
 
             double* feedbackLine = state.lines + kZitaRev1Layout.feedbackOffset[k];
-            const std::uint32_t feedbackMask = zitaRev1LineLength(spec.feedbackLimit) - 1;
+            const std::uint32_t feedbackMask = zitaRev1LineLength(line.feedbackLimit) - 1;
             feedbackLine[counter & feedbackMask] = state.damping[k] * kMatrixScale + kDenormalGuard;
             const double diffuserInput = feedbackLine[(counter - state.feedbackDelay[k]) & feedbackMask]
-                                         + spec.inputSign * delayedInput[spec.inputSide];
+                                         + line.inputSign * delayedInput[line.inputSide];
 
             const double held = state.allpassHeld[k];
             double w;
-            if (spec.allpassPlus)
+            if (line.allpassPlus)
             {
                 w = diffuserInput + kDiffusion * held;
                 y[k] = held - kDiffusion * w;
@@ -158,7 +158,7 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
                 y[k] = held + kDiffusion * w;
             }
             double* allpassLine = state.lines + kZitaRev1Layout.allpassOffset[k];
-            const std::uint32_t allpassMask = zitaRev1LineLength(spec.allpassLimit) - 1;
+            const std::uint32_t allpassMask = zitaRev1LineLength(line.allpassLimit) - 1;
             allpassLine[counter & allpassMask] = w;
             state.allpassHeld[k] = allpassLine[(counter - state.allpassDelay[k]) & allpassMask];
         }

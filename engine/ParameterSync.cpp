@@ -15,8 +15,8 @@ float plainValue(juce::AudioProcessorValueTreeState& tree, const char* id)
     if (const auto* value = tree.getRawParameterValue(id))
         return value->load();
     // A parameter the tree lacks reads as its default.
-    const auto* spec = findParameterSpec(id);
-    return spec != nullptr ? spec->defaultValue : 0.0f;
+    const auto* entry = findParameterSpec(id);
+    return entry != nullptr ? entry->defaultValue : 0.0f;
 }
 } // namespace
 

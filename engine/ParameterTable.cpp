@@ -118,9 +118,9 @@ const std::array<ParameterSpec, parameterCount>& parameterTable() { return table
 
 const ParameterSpec* findParameterSpec(const char* id)
 {
-    for (const auto& spec : table)
-        if (std::strcmp(spec.id, id) == 0)
-            return &spec;
+    for (const auto& entry : table)
+        if (std::strcmp(entry.id, id) == 0)
+            return &entry;
     return nullptr;
 }
 

@@ -48,12 +48,12 @@ void RotarySpeakerEffect::prepare(double newSampleRate, int maxBlockSize)
     drumLowPassLeft.reset();
     drumLowPassRight.reset();
 
-    const juce::dsp::ProcessSpec spec {sampleRate, static_cast<juce::uint32>(std::max(1, maxBlockSize)), 2};
+    const juce::dsp::ProcessSpec processSpec {sampleRate, static_cast<juce::uint32>(std::max(1, maxBlockSize)), 2};
     const auto maximumDelay = static_cast<int>(std::lround(maximumDelaySeconds * sampleRate));
 
     for (auto* line : {&hornDelay, &drumDelay})
     {
-        line->prepare(spec);
+        line->prepare(processSpec);
         line->setMaximumDelayInSamples(maximumDelay);
         line->reset();
     }

@@ -49,7 +49,7 @@ void apply(VeltraneAudioProcessor& processor, const Configuration& configuration
 
 std::string parameterName(const char* id)
 {
-    const auto* spec = findParameterSpec(id);
-    return spec != nullptr ? std::string(spec->name) + " (" + id + ")" : std::string(id);
+    const auto* entry = findParameterSpec(id);
+    return entry != nullptr ? std::string(entry->name) + " (" + id + ")" : std::string(id);
 }
 } // namespace veltrane::bench

@@ -41,8 +41,8 @@ TEST_F(SyncFixture, EveryPedalValueReachesTheEngineInPlainUnits)
 {
     for (const auto& row : effectSettingRows())
     {
-        const auto* spec = findParameterSpec(row.parameterId);
-        ASSERT_NE(spec, nullptr) << row.parameterId;
+        const auto* entry = findParameterSpec(row.parameterId);
+        ASSERT_NE(entry, nullptr) << row.parameterId;
         if (row.isSwitch)
         {
             for (bool on : { true, false })
@@ -55,11 +55,11 @@ TEST_F(SyncFixture, EveryPedalValueReachesTheEngineInPlainUnits)
         }
         for (float fraction : { 0.0f, 0.37f, 1.0f })
         {
-            const float plain = spec->start + fraction * (spec->end - spec->start);
+            const float plain = entry->start + fraction * (entry->end - entry->start);
             setPlain(p, row.parameterId, plain);
             runOneBlock(p);
             const float expected = p.parameters.getRawParameterValue(row.parameterId)->load();
-            EXPECT_NEAR(expected, plain, spec->interval) << row.parameterId;
+            EXPECT_NEAR(expected, plain, entry->interval) << row.parameterId;
             EXPECT_FLOAT_EQ(row.number(const_cast<EffectSettings&>(effects())), expected) << row.parameterId;
         }
     }

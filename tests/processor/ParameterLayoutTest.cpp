@@ -195,8 +195,8 @@ TEST(ParameterLayout, TableAndProcessorAgree)
 {
     // The table is what the rest of the system reads: the processor must expose exactly it.
     VeltraneAudioProcessor processor;
-    for (const auto& spec : parameterTable())
-        EXPECT_NE(processor.parameters.getParameter(spec.id), nullptr) << spec.id;
+    for (const auto& entry : parameterTable())
+        EXPECT_NE(processor.parameters.getParameter(entry.id), nullptr) << entry.id;
     EXPECT_EQ(findParameterSpec("no_such_parameter"), nullptr);
 }
 } // namespace
