@@ -6,7 +6,7 @@
 //   --blocks B,B       block sizes (default 64,128,512,2048)
 //   --sections LIST    any of steady,pedals,switch,meters,tuner (default all)
 //   --configs LIST     steady blocks of: defaults, all (the gate and every pedal on); default both
-//   --rounds N         split each measurement into N rounds taken in turn with the others (default 3)
+//   --rounds N         split each measurement into N rounds taken in turn with the others (default 6)
 //   --cpu N            pin the measuring thread to core N (the tuner's thread is let loose again)
 // Prints Markdown tables. Figures: CPU seconds per second of audio (the share of one core) and the 99th-percentile
 // block time against the block period.
@@ -53,7 +53,7 @@ struct Options
     std::vector<std::string> sections { "steady", "pedals", "switch", "meters", "tuner" };
     std::vector<std::string> configs { "defaults", "all" };
     int cpu = -1;
-    int rounds = 3;
+    int rounds = 6;
 
     bool wants(const std::string& section) const
     {
@@ -264,8 +264,9 @@ void steadySection(const Options& o)
     std::fflush(stdout);
 }
 
-// One row per pedal alone: its share of a core at every rate and block size, and at 48 kHz / 128 (or the first
-// rate and block given) its increment over the defaults and its p99 against the period.
+// One row per pedal alone: its share of a core at every rate and block size; at 48 kHz / 128 (or the first rate and
+// block given) also the least disturbed round and the increment over the defaults between such rounds, which other
+// work on the machine spoils least, and the p99 against the period.
 void pedalsSection(const Options& o)
 {
     std::printf("\n## Each pedal alone, CPU s / s audio, %g s of audio each in %d rounds\n\n", o.seconds, o.rounds);
@@ -281,12 +282,13 @@ void pedalsSection(const Options& o)
                 cases.push_back({ configuration, rate, block });
     const auto results = measure(cases, o.seconds, o.rounds);
 
+    const std::string ref = rateLabel(refRate) + " / " + std::to_string(refBlock);
     std::printf("| configuration |");
     for (double rate : o.rates)
         for (int block : o.blocks)
             std::printf(" %s / %d |", rateLabel(rate).c_str(), block);
-    std::printf(" + over defaults at %s / %d | p99 / period there |\n|---|", rateLabel(refRate).c_str(), refBlock);
-    for (std::size_t i = 0; i < o.rates.size() * o.blocks.size() + 2; ++i)
+    std::printf(" lowest round at %s | + over defaults, lowest rounds | p99 / period there |\n|---|", ref.c_str());
+    for (std::size_t i = 0; i < o.rates.size() * o.blocks.size() + 3; ++i)
         std::printf("---|");
     std::printf("\n");
 
@@ -295,7 +297,7 @@ void pedalsSection(const Options& o)
     for (const auto& configuration : configurations)
     {
         std::printf("| %s |", configuration.name.c_str());
-        double atRef = 0.0, p99Ratio = 0.0;
+        double lowest = 0.0, p99Ratio = 0.0;
         for (double rate : o.rates)
             for (int block : o.blocks)
             {
@@ -303,13 +305,13 @@ void pedalsSection(const Options& o)
                 std::printf(" %.4f |", s.cpuSecondsPerAudioSecond);
                 if (rate == refRate && block == refBlock)
                 {
-                    atRef = s.cpuSecondsPerAudioSecond;
+                    lowest = s.lowestRoundCpu;
                     p99Ratio = s.p99Microseconds / s.periodMicroseconds;
                 }
             }
         if (configuration.switchesOn.empty())
-            baseline = atRef;
-        std::printf(" %+.4f | %.3f |\n", atRef - baseline, p99Ratio);
+            baseline = lowest;
+        std::printf(" %.4f | %+.4f | %.3f |\n", lowest, lowest - baseline, p99Ratio);
     }
     std::fflush(stdout);
 }
