@@ -24,6 +24,8 @@ EffectSettings everyPedalOn()
 
 TEST(ToneEngineAllocation, SteadyBlocksAllocateNothing)
 {
+    if (!veltrane::testing::allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     removeBuiltInModels();
     installBuiltInModel(1, "wavenet_a1_standard.nam");
 
