@@ -106,7 +106,11 @@ void ToneEngine::updateEq() noexcept
     }
 }
 
-void ToneEngine::createEffectModules() { modules.create(sampleRate); }
+void ToneEngine::createEffectModules()
+{
+    modules.create(sampleRate);
+    pedalPairInStep.fill(true);
+}
 
 void ToneEngine::releaseEffectModules() noexcept { modules.release(); }
 
@@ -169,7 +173,7 @@ void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept
     // The same model fed the same samples gives the same samples, so one run serves both channels. Channels that
     // differ (the processor never sends such) run both models; the right one then resumes from the history it had
     // when it last ran, which a causal model outgrows within its receptive field.
-    if (sharedModelRunEnabled && slotsHoldSameModel && leftModel.hasModel()
+    if (sharedChannelRunEnabled && slotsHoldSameModel && leftModel.hasModel()
         && sameSamples(left, right, numSamples))
     {
         leftModel.process(left, numSamples);
@@ -204,6 +208,24 @@ void ToneEngine::runMonoPedal(int leftSlot, int rightSlot, float* left, float* r
     modules.processMono(rightSlot, right, numSamples);
 }
 
+// Two instances created together, set alike and fed alike hold the same state, so one run serves both channels.
+// Once the channels differ, the pair runs apart for good (until the next rebuild); the right instance then resumes
+// from the state it had when it last ran, as the right amp model does.
+void ToneEngine::runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float* left, float* right,
+                                              int numSamples) noexcept
+{
+    auto& inStep = pedalPairInStep[static_cast<std::size_t>(leftSlot)];
+    if (inStep && !sameSamples(left, right, numSamples))
+        inStep = false;
+    if (inStep && sharedChannelRunEnabled && modules.canProcessMono(leftSlot) && modules.canProcessMono(rightSlot))
+    {
+        modules.processMono(leftSlot, left, numSamples);
+        std::copy(left, left + numSamples, right);
+        return;
+    }
+    runMonoPedal(leftSlot, rightSlot, left, right, numSamples);
+}
+
 // The flanger's and the phaser's own mixes stay at 0; the engine blends them with the dry signal, over the first
 // maxBlockSize samples of a longer block. Without a module the stage passes audio untouched.
 void ToneEngine::runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
@@ -221,15 +243,15 @@ void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
     const auto& fx = effectSettings;
 
     if (fx.compressor.on)
-        runMonoPedal(compressorLeftSlot, compressorRightSlot, left, right, n);
+        runMonoPedalOnSharedChannels(compressorLeftSlot, compressorRightSlot, left, right, n);
     if (fx.envelopeFilter.on)
-        runMonoPedal(envelopeFilterLeftSlot, envelopeFilterRightSlot, left, right, n);
+        runMonoPedalOnSharedChannels(envelopeFilterLeftSlot, envelopeFilterRightSlot, left, right, n);
     if (fx.overdrive.on)
-        runMonoPedal(overdriveLeftSlot, overdriveRightSlot, left, right, n);
+        runMonoPedalOnSharedChannels(overdriveLeftSlot, overdriveRightSlot, left, right, n);
     if (fx.fuzzFace.on)
-        runMonoPedal(fuzzFaceLeftSlot, fuzzFaceRightSlot, left, right, n);
+        runMonoPedalOnSharedChannels(fuzzFaceLeftSlot, fuzzFaceRightSlot, left, right, n);
     if (fx.ds1.on)
-        runMonoPedal(ds1LeftSlot, ds1RightSlot, left, right, n);
+        runMonoPedalOnSharedChannels(ds1LeftSlot, ds1RightSlot, left, right, n);
     if (fx.chorus.on)
         modules.processStereo(chorusSlot, left, right, n);
 
@@ -243,6 +265,7 @@ void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
     if (fx.univibe.on)
         univibe.process(left, right, n);
 
+    // Past the stereo pedals the channels mostly differ, and a right tremolo resumed out of phase would be heard.
     if (fx.tremolo.on)
         runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, n);
 

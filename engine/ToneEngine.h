@@ -43,9 +43,10 @@ public:
     void process(float* left, float* right, int numSamples) noexcept;
 
     // While both slots hold the same model and the channels arrive identical (as the processor's input selection
-    // makes them), the right channel takes the left model's output instead of running its own model. The output is
-    // bit-identical; switching it off is for comparisons.
-    void setSharedModelRunEnabled(bool enabled) noexcept { sharedModelRunEnabled = enabled; }
+    // makes them), the right channel takes the left model's output instead of running its own model; so does each
+    // per-channel pedal before the chorus whose two instances have only ever been fed the same samples. The output
+    // is bit-identical; switching it off is for comparisons.
+    void setSharedChannelRunEnabled(bool enabled) noexcept { sharedChannelRunEnabled = enabled; }
 
     std::uint8_t getBuiltAmpModel() const noexcept { return builtAmpModel; }
     const AmpSettings& getAmpSettings() const noexcept { return ampSettings; }
@@ -69,6 +70,8 @@ private:
     void runToneStage(float* left, float* right, int numSamples) noexcept;
     void runEffectChain(float* left, float* right, int numSamples) noexcept;
     void runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept;
+    void runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float* left, float* right,
+                                      int numSamples) noexcept;
     void runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
                                      int numSamples) noexcept;
 
@@ -94,7 +97,9 @@ private:
 
     DryMixBuffer dry; // the flanger's dry copy
 
-    bool sharedModelRunEnabled = true;
+    bool sharedChannelRunEnabled = true;
     bool slotsHoldSameModel = false; // both slots loaded the same file in the last rebuild that loaded any
+    // Per left slot of a mono pedal: both instances were fed the same samples since they were created.
+    std::array<bool, moduleSlotCount> pedalPairInStep {};
 };
 } // namespace veltrane

@@ -94,6 +94,9 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         if (stereo)
             noiseGate.process(right, n, 1);
     }
+    // A mono host hears only the left channel; handing the engine the same samples twice lets it run each once.
+    if (!stereo)
+        std::copy(left, left + n, right);
 
     toneEngine->process(left, right, n);
 

@@ -58,7 +58,7 @@ void Blocks(benchmark::State& state, bool shared, bool pedals)
 {
     const int block = static_cast<int>(state.range(0));
     auto engine = ToneEngine::create();
-    engine->setSharedModelRunEnabled(shared);
+    engine->setSharedChannelRunEnabled(shared);
     engine->prepare(rate, block);
     AmpSettings amp;
     amp.ampModel = 1;

@@ -397,7 +397,7 @@ TEST_P(SharedModelRun, IsBitIdenticalToRunningBothSlots)
     installBuiltInModel(1, GetParam());
     installBuiltInModel(2, "wavenet.nam");
     auto shared = ToneEngine::create(), separate = ToneEngine::create();
-    separate->setSharedModelRunEnabled(false);
+    separate->setSharedChannelRunEnabled(false);
     shared->prepare(testRate, 128);
     separate->prepare(testRate, 128);
 
@@ -451,6 +451,30 @@ TEST_F(ToneEngineTest, DifferentChannelsEachRunTheirOwnModel)
     EXPECT_FALSE(std::equal(out.left.begin() + 9728, out.left.end(), out.right.begin() + 9728));
     for (float x : out.right)
         ASSERT_TRUE(std::isfinite(x));
+}
+
+// The pedals before the chorus share one run per pair only while the channels agree; a right channel that falls
+// silent must fall silent at the output too, not carry the left one's sound.
+TEST_F(ToneEngineTest, DifferentChannelsEachRunTheirOwnPedals)
+{
+    auto engine = ToneEngine::create();
+    engine->prepare(testRate, 256);
+    EffectSettings fx;
+    fx.compressor.on = fx.envelopeFilter.on = fx.overdrive.on = fx.fuzzFace.on = fx.ds1.on = true;
+    const auto tone = sine(196.0, 0.3f, 28800);
+    Stereo in {tone, tone};
+    std::fill(in.right.begin() + 9600, in.right.end(), 0.0f);
+    const auto out = run(*engine, in, 256, neutralAmp(), fx);
+
+    EXPECT_TRUE(std::equal(out.left.begin(), out.left.begin() + 9472, out.right.begin()));
+    double leftEnergy = 0.0, rightEnergy = 0.0;
+    for (std::size_t i = 19200; i < out.left.size(); ++i) // the right pedals' tails have died away
+    {
+        leftEnergy += double(out.left[i]) * out.left[i];
+        rightEnergy += double(out.right[i]) * out.right[i];
+    }
+    EXPECT_GT(leftEnergy, 1.0);
+    EXPECT_LT(rightEnergy, leftEnergy * 1e-4) << "the right channel still plays the left one's pedals";
 }
 } // namespace
 } // namespace veltrane
