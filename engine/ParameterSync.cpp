@@ -1,40 +1,25 @@
-// Once per block: every sound parameter is read by id and handed to the engine and the gate as plain records.
+// Once per block: every sound parameter is read and handed to the engine and the gate as plain records.
 #include "engine/EngineSettingsMap.h"
 #include "engine/ParameterIds.h"
-#include "engine/ParameterTable.h"
 #include "engine/VeltraneAudioProcessor.h"
 
 #include <cmath>
 
 namespace veltrane
 {
-namespace
-{
-float plainValue(juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    if (const auto* value = tree.getRawParameterValue(id))
-        return value->load();
-    // A parameter the tree lacks reads as its default.
-    const auto* entry = findParameterSpec(id);
-    return entry != nullptr ? entry->defaultValue : 0.0f;
-}
-} // namespace
-
 void VeltraneAudioProcessor::syncParametersToEngine()
 {
     AmpSettings amp;
-    if (auto* model = parameters.getParameter(param::ampModel))
-        amp.ampModel = static_cast<std::uint8_t>(std::lround(model->getValue() * 5.0f));
-    for (const auto& row : ampSettingRows())
-    {
-        const auto* p = parameters.getParameter(row.parameterId);
-        amp.*row.field = p != nullptr ? p->getValue() : 0.5f;
-    }
+    if (readers.ampModel != nullptr)
+        amp.ampModel = static_cast<std::uint8_t>(std::lround(readers.ampModel->getValue() * 5.0f));
+    for (std::size_t i = 0; i < ampSettingRows().size(); ++i)
+        amp.*ampSettingRows()[i].field = readers.amp[i] != nullptr ? readers.amp[i]->getValue() : 0.5f;
 
     EffectSettings effects;
-    for (const auto& row : effectSettingRows())
+    for (std::size_t i = 0; i < effectSettingRows().size(); ++i)
     {
-        const float value = plainValue(parameters, row.parameterId);
+        const auto& row = effectSettingRows()[i];
+        const float value = plainValueOr(readers.effects[i], row.parameterId);
         if (row.isSwitch)
             row.toggle(effects) = value >= 0.5f;
         else
@@ -44,7 +29,9 @@ void VeltraneAudioProcessor::syncParametersToEngine()
     toneEngine->setAmpSettings(amp);
     toneEngine->setEffectSettings(effects);
 
-    noiseGate.setControls(plainValue(parameters, param::noiseGateThreshold), plainValue(parameters, param::noiseGateRatio),
-                          plainValue(parameters, param::noiseGateAttack), plainValue(parameters, param::noiseGateRelease));
+    noiseGate.setControls(plainValueOr(readers.gate[0], param::noiseGateThreshold),
+                          plainValueOr(readers.gate[1], param::noiseGateRatio),
+                          plainValueOr(readers.gate[2], param::noiseGateAttack),
+                          plainValueOr(readers.gate[3], param::noiseGateRelease));
 }
 } // namespace veltrane

@@ -87,8 +87,7 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     if (n > 0)
         applyInputRamp(left, stereo ? right : nullptr, n);
 
-    const auto* gateOn = parameters.getRawParameterValue(param::noiseGateOn);
-    if (gateOn != nullptr && gateOn->load() >= 0.5f && n > 0)
+    if (readers.gateOn != nullptr && readers.gateOn->load() >= 0.5f && n > 0)
     {
         noiseGate.process(left, n, 0);
         if (stereo)
@@ -111,8 +110,7 @@ void VeltraneAudioProcessor::selectInput(float* left, float* right, int numSampl
 {
     if (!stereo)
         return;
-    auto* source = dynamic_cast<juce::AudioParameterChoice*>(parameters.getParameter(param::inputSource));
-    const int choice = source != nullptr ? source->getIndex() : -1;
+    const int choice = readers.inputSource != nullptr ? readers.inputSource->getIndex() : -1;
     if (choice == 0)
         std::copy(left, left + numSamples, right);
     else if (choice == 1)

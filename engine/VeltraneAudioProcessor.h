@@ -5,6 +5,7 @@
 #include "engine/MeterValues.h"
 #include "engine/NoiseGate.h"
 #include "engine/OutputMeters.h"
+#include "engine/ParameterReaders.h"
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
 
@@ -64,6 +65,7 @@ private:
 
     juce::String sourcePresetId;
     juce::CriticalSection sourcePresetLock;
+    ParameterReaders readers { parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneAudioProcessor)
 };

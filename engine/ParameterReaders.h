@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/EngineSettingsMap.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+namespace veltrane
+{
+// The tree's parameters looked up once, so the audio thread reads each block's values without searching by id.
+// A parameter the tree lacks stays null and reads as its default.
+struct ParameterReaders
+{
+    explicit ParameterReaders(juce::AudioProcessorValueTreeState& tree);
+
+    juce::RangedAudioParameter* ampModel = nullptr;
+    std::array<juce::RangedAudioParameter*, 6> amp {};                   // in ampSettingRows order
+    std::array<const std::atomic<float>*, effectSettingCount> effects {}; // in effectSettingRows order
+    std::array<const std::atomic<float>*, 4> gate {};                     // threshold, ratio, attack, release
+    const std::atomic<float>* gateOn = nullptr;
+    juce::AudioParameterChoice* inputSource = nullptr;
+};
+
+// The plain value behind a raw pointer from the tree, or the parameter's default when there is none.
+float plainValueOr(const std::atomic<float>* value, const char* id);
+} // namespace veltrane
