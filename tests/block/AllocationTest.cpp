@@ -1,9 +1,14 @@
+#include "engine/BuiltInModels.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockingCallCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
 
 namespace veltrane
@@ -71,6 +76,55 @@ TEST(RealTime, SteadyBlocksAllocateNothingWithEveryParameterMoving)
     testing::ScopedAllocationCount count;
     p.processBlock(mono, midi);
     EXPECT_GT(count.count(), 0u);
+}
+
+// A zero count proves something only if every kind of blocking call is seen. The block that brings a new amp model
+// reads its files on purpose, so it must show up too.
+TEST(RealTime, BlockingCallCounterSeesLocksWaitsAndFiles)
+{
+    if (!testing::blockingCallCountingAvailable())
+        GTEST_SKIP() << "this build keeps the sanitizer's replacements and counts nothing";
+    struct Probe
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    juce::CriticalSection section;
+    std::mutex mutex;
+    juce::SpinLock spin;
+    juce::WaitableEvent event;
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("veltrane-probe.txt");
+    file.replaceWithText("probe");
+    const Probe probes[] = {
+        {"juce::CriticalSection", [&] { const juce::ScopedLock lock(section); }},
+        {"std::mutex", [&] { const std::lock_guard<std::mutex> lock(mutex); }},
+        {"juce::WaitableEvent", [&] { event.wait(1); }},
+        {"juce::Thread::sleep", [] { juce::Thread::sleep(1); }},
+        {"juce::Thread::yield", [] { juce::Thread::yield(); }},
+        {"reading a file", [&] { (void)file.loadFileAsString(); }},
+        {"writing a file", [&] { file.appendText("x"); }},
+        {"std::ifstream", [&] { std::ifstream in(file.getFullPathName().toStdString()); }},
+    };
+    for (const auto& probe : probes)
+    {
+        testing::ScopedBlockingCallCount count;
+        probe.call();
+        EXPECT_GT(count.count(), 0u) << probe.what;
+    }
+    file.deleteFile();
+
+    const auto model = builtInModelPath(1);
+    ASSERT_TRUE(model.getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File(VELTRANE_SHARED_DIR).getChildFile("nam-models/wavenet.nam").copyFileTo(model));
+    VeltraneAudioProcessor p;
+    p.prepareToPlay(48000.0, 128);
+    juce::AudioBuffer<float> buffer(2, 128);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    p.parameters.getParameter("amp_model")->setValueNotifyingHost(0.2f);
+    testing::ScopedBlockingCallCount count;
+    p.processBlock(buffer, midi);
+    EXPECT_GT(count.count(), 0u) << "the amp-model change reads two files";
 }
 } // namespace
 } // namespace veltrane

@@ -1,11 +1,12 @@
 // The whole chain in real time: a real WaveNet capture as the current amp model, the gate and every pedal on,
 // every continuous parameter moving, the input mute ramping both ways and the tuner listening. Once warmed up,
-// no block may allocate, at any rate and block size a host may choose.
+// no block may allocate, take a lock, wait, sleep or touch a file, at any rate and block size a host may choose.
 #include "engine/BuiltInModels.h"
 #include "engine/ModuleBindings.h"
 #include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockingCallCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,9 @@ protected:
     }
 };
 
-TEST_P(WholeChain, SteadyBlocksAllocateNothing)
+TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
 {
-    if (!testing::allocationCountingAvailable())
+    if (!testing::allocationCountingAvailable() || !testing::blockingCallCountingAvailable())
         GTEST_SKIP() << "this build keeps the sanitizer's allocator and counts nothing";
     const auto c = GetParam();
     VeltraneAudioProcessor p;
@@ -69,6 +70,8 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothing)
     double phase = 0.0;
     double outputEnergy = 0.0;
     bool finite = true;
+    std::size_t blockingCalls = 0; // blocks that made one
+    std::string firstBlockingCall;
 
     auto runBlock = [&](int k, bool counted) {
         for (auto* param : p.getParameters())
@@ -91,8 +94,11 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothing)
         if (counted)
         {
             testing::ScopedAllocationCount count;
+            testing::ScopedBlockingCallCount blocking;
             p.processBlock(buffer, midi);
             allocations = count.count();
+            if (blocking.count() > 0 && blockingCalls++ == 0)
+                firstBlockingCall = std::string(blocking.firstCall()) + " in block " + std::to_string(k);
         }
         else
         {
@@ -120,6 +126,7 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothing)
     p.pitchDetector.stop();
 
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(blockingCalls, 0u) << "first: " << firstBlockingCall;
     EXPECT_TRUE(finite);
     EXPECT_GT(outputEnergy, 0.0) << "the chain played nothing, so the count proves nothing";
 }

@@ -1,0 +1,141 @@
+// Interposes the C library's blocking calls for this test binary. std::mutex, JUCE's CriticalSection,
+// WaitableEvent, SpinLock (which yields) and file streams all end in these functions.
+#include "support/BlockingCallCounter.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELTRANE_COUNT_BLOCKING_CALLS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELTRANE_COUNT_BLOCKING_CALLS 0
+#endif
+#endif
+#if !defined(VELTRANE_COUNT_BLOCKING_CALLS) && defined(__GLIBC__)
+#define VELTRANE_COUNT_BLOCKING_CALLS 1
+#endif
+#ifndef VELTRANE_COUNT_BLOCKING_CALLS
+#define VELTRANE_COUNT_BLOCKING_CALLS 0
+#endif
+
+namespace
+{
+thread_local std::size_t blockingCalls = 0;
+thread_local const char* firstBlockingCall = nullptr;
+thread_local bool counting = false;
+
+[[maybe_unused]] inline void noteCall(const char* name)
+{
+    if (!counting)
+        return;
+    if (firstBlockingCall == nullptr)
+        firstBlockingCall = name;
+    ++blockingCalls;
+}
+
+// The C library's own function, looked up on first use. No static guard: the guard itself may take a lock.
+template <typename Function>
+[[maybe_unused]] Function next(std::atomic<void*>& slot, const char* name)
+{
+    void* f = slot.load(std::memory_order_acquire);
+    if (f == nullptr)
+    {
+        f = dlsym(RTLD_NEXT, name);
+        slot.store(f, std::memory_order_release);
+    }
+    return reinterpret_cast<Function>(f);
+}
+} // namespace
+
+#if VELTRANE_COUNT_BLOCKING_CALLS
+// Each replacement counts the call, then makes it.
+#define VELTRANE_FORWARD(ret, name, params, args)                                                                    \
+    ret name params                                                                                                  \
+    {                                                                                                                \
+        static std::atomic<void*> slot{nullptr};                                                                     \
+        noteCall(#name);                                                                                             \
+        return next<ret(*) params>(slot, #name) args;                                                                \
+    }
+
+extern "C"
+{
+VELTRANE_FORWARD(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+VELTRANE_FORWARD(int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
+VELTRANE_FORWARD(int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
+VELTRANE_FORWARD(int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
+VELTRANE_FORWARD(int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
+VELTRANE_FORWARD(int, pthread_rwlock_tryrdlock, (pthread_rwlock_t * l), (l))
+VELTRANE_FORWARD(int, pthread_rwlock_trywrlock, (pthread_rwlock_t * l), (l))
+VELTRANE_FORWARD(int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
+VELTRANE_FORWARD(int, pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t* m, const struct timespec* t),
+                 (c, m, t))
+VELTRANE_FORWARD(int, pthread_join, (pthread_t t, void** r), (t, r))
+VELTRANE_FORWARD(int, sem_wait, (sem_t * s), (s))
+VELTRANE_FORWARD(int, sem_timedwait, (sem_t * s, const struct timespec* t), (s, t))
+VELTRANE_FORWARD(int, nanosleep, (const struct timespec* t, struct timespec* r), (t, r))
+VELTRANE_FORWARD(int, clock_nanosleep, (clockid_t c, int f, const struct timespec* t, struct timespec* r),
+                 (c, f, t, r))
+VELTRANE_FORWARD(int, usleep, (useconds_t u), (u))
+VELTRANE_FORWARD(unsigned, sleep, (unsigned s), (s))
+VELTRANE_FORWARD(int, sched_yield, (), ())
+VELTRANE_FORWARD(FILE*, fopen, (const char* p, const char* m), (p, m))
+VELTRANE_FORWARD(FILE*, fopen64, (const char* p, const char* m), (p, m))
+VELTRANE_FORWARD(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
+VELTRANE_FORWARD(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
+
+// open's mode argument is there only when a file may be created.
+#define VELTRANE_FORWARD_OPEN(name, params, args)                                                                    \
+    int name params                                                                                                  \
+    {                                                                                                                \
+        static std::atomic<void*> slot{nullptr};                                                                     \
+        noteCall(#name);                                                                                             \
+        mode_t mode = 0;                                                                                             \
+        if ((flags & (O_CREAT | O_TMPFILE)) != 0)                                                                    \
+        {                                                                                                            \
+            va_list list;                                                                                            \
+            va_start(list, flags);                                                                                   \
+            mode = static_cast<mode_t>(va_arg(list, int));                                                           \
+            va_end(list);                                                                                            \
+        }                                                                                                            \
+        return next<int(*) params>(slot, #name) args;                                                                \
+    }
+VELTRANE_FORWARD_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+VELTRANE_FORWARD_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+VELTRANE_FORWARD_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+VELTRANE_FORWARD_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+}
+#endif
+
+namespace veltrane::testing
+{
+bool blockingCallCountingAvailable() { return VELTRANE_COUNT_BLOCKING_CALLS != 0; }
+
+ScopedBlockingCallCount::ScopedBlockingCallCount() : start(blockingCalls)
+{
+    firstBlockingCall = nullptr;
+    counting = true;
+}
+
+ScopedBlockingCallCount::~ScopedBlockingCallCount()
+{
+    counting = false;
+}
+
+std::size_t ScopedBlockingCallCount::count() const { return blockingCalls - start; }
+
+const char* ScopedBlockingCallCount::firstCall() const
+{
+    return firstBlockingCall != nullptr ? firstBlockingCall : "";
+}
+} // namespace veltrane::testing
