@@ -151,7 +151,7 @@ TEST_P(ParameterLayoutTest, RowMatchesLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParameters, ParameterLayoutTest, ::testing::Range(0, 73),
-                         [](const auto& info) { return std::string(expectedLayout[info.param].id); });
+                         [](const ::testing::TestParamInfo<int>& row) { return std::string(expectedLayout[row.param].id); });
 
 TEST(ParameterLayout, ChoiceItemsAndNormalisedMapping)
 {
