@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "nam/detail/aligned_floats.h"
 
 namespace nam::detail {
 
@@ -25,9 +25,10 @@ public:
     int rows() const { return rows_; }
 
 private:
-    std::vector<float> data_;
+    AlignedFloats data_;
     int rows_ = 0;
     int lookback_ = 0;
+    long start_ = 0; // where blocks are written after a move back
     long stride_ = 0;
     long pos_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nam/detail/aligned_floats.h"
 #include "nam/detail/conv.h"
 #include "nam/detail/history.h"
 #include "nam/detail/weights.h"
@@ -58,9 +59,9 @@ private:
     int maxFrames_ = 0;
     long stride_ = 1;
     // Scratch for one block, each up to `rows x maxFrames_`, rows packed (stride = the block's frames).
-    std::vector<float> x_; // the residual stream, updated in place layer by layer
-    std::vector<float> z_, mix_, act_, r_, s_, film_, cond_, headOut_;
-    std::vector<float> acc_; // the head accumulator of the block
+    detail::AlignedFloats x_; // the residual stream, updated in place layer by layer
+    detail::AlignedFloats z_, mix_, act_, r_, s_, film_, cond_, headOut_;
+    detail::AlignedFloats acc_; // the head accumulator of the block
     detail::History skip_;   // the accumulator's history, which the head convolution reads
     const float* residual_ = nullptr;
     const float* condIn_ = nullptr; // the condition of the block being run

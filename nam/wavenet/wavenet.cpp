@@ -1,5 +1,6 @@
 #include "nam/wavenet/wavenet.h"
 
+#include "nam/detail/aligned_floats.h"
 #include "nam/detail/config_reader.h"
 #include "nam/detail/kernels.h"
 #include "nam/detail/limits.h"
@@ -161,7 +162,7 @@ private:
     long long prewarm_ = 1;
 
     int maxFrames_ = 0;
-    std::vector<float> input_, condition_, post_;
+    AlignedFloats input_, condition_, post_;
     std::vector<const float*> inPtrs_;
     std::vector<float*> condPtrs_;
 };
