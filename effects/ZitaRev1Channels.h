@@ -48,6 +48,8 @@ struct ZitaRev1LineLayout
 {
     std::uint32_t feedbackOffset[8];
     std::uint32_t allpassOffset[8];
+    std::uint32_t feedbackMask[8]; // line length - 1
+    std::uint32_t allpassMask[8];
     std::uint32_t total;
 };
 
@@ -58,12 +60,14 @@ constexpr ZitaRev1LineLayout zitaRev1LineLayout()
     for (int k = 0; k < 8; ++k)
     {
         layout.feedbackOffset[k] = offset;
-        offset += zitaRev1LineLength(kZitaRev1Channels[k].feedbackLimit);
+        layout.feedbackMask[k] = zitaRev1LineLength(kZitaRev1Channels[k].feedbackLimit) - 1;
+        offset += layout.feedbackMask[k] + 1;
     }
     for (int k = 0; k < 8; ++k)
     {
         layout.allpassOffset[k] = offset;
-        offset += zitaRev1LineLength(kZitaRev1Channels[k].allpassLimit);
+        layout.allpassMask[k] = zitaRev1LineLength(kZitaRev1Channels[k].allpassLimit) - 1;
+        offset += layout.allpassMask[k] + 1;
     }
     layout.total = offset;
     return layout;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace veltrane::fx
 {
@@ -97,6 +98,16 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
         pole[k] = (b * b - 1.0) > 0.0 ? b - std::sqrt(b * b - 1.0) : b;
     }
 
+    // (1 - pole) x mid gain, the damping filter's input weight; the diffusion signed by the diffuser's convention,
+    // since d + (-c) h and h - (-c) w are exactly d - c h and h + c w.
+    double dampingGain[8];
+    double diffusion[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        dampingGain[k] = (1.0 - pole[k]) * midGain[k];
+        diffusion[k] = kZitaRev1Channels[k].allpassPlus ? kDiffusion : -kDiffusion;
+    }
+
     const double inverseCrossover = 1.0 / std::tan(state.piOverRate * controls.lfCrossover);
     const double crossoverFeedback = 1.0 - inverseCrossover;
     const double crossoverNorm = 1.0 / (1.0 + inverseCrossover);
@@ -112,61 +123,90 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
     constexpr std::uint32_t preMask = kZitaRev1PreDelayLength - 1;
     std::uint32_t counter = state.counter;
 
+    // The loop state lives in locals for the block: the delay lines are doubles too, so every write to a line would
+    // otherwise force the compiler to reload all of it from the state.
+    double mix = state.mix;
+    double levelDb = state.levelDb;
+    double gainDb = std::numeric_limits<double>::quiet_NaN();
+    double outputGain = 1.0;
+    double crossover[8], previousFeed[8], damping[8], allpassHeld[8], m[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        crossover[k] = state.crossover[k];
+        previousFeed[k] = state.previousFeed[k];
+        damping[k] = state.damping[k];
+        allpassHeld[k] = state.allpassHeld[k];
+        m[k] = state.matrix[k];
+    }
+    RegaliaMitraState eq1State[2] = {state.eq1[0], state.eq1[1]};
+    RegaliaMitraState eq2State[2] = {state.eq2[0], state.eq2[1]};
+    double* const lines = state.lines;
+    double* const preDelayLines[2] = {state.preDelay[0], state.preDelay[1]};
+
     for (std::int32_t i = 0; i < count; ++i)
     {
         const double x[2] = {inputLeft[i], inputRight[i]};
 
-        state.mix = 0.999 * state.mix + 0.001 * targetMix;
-        state.levelDb = 0.999 * state.levelDb + 0.001 * targetLevel;
-        const double outputGain = std::pow(10.0, 0.05 * state.levelDb);
+        mix = 0.999 * mix + 0.001 * targetMix;
+        levelDb = 0.999 * levelDb + 0.001 * targetLevel;
+        // The level glide settles on one value, and the gain only changes with it.
+        if (!(levelDb == gainDb))
+        {
+            gainDb = levelDb;
+            outputGain = std::pow(10.0, 0.05 * levelDb);
+        }
 
         double delayedInput[2];
         for (int c = 0; c < 2; ++c)
         {
-            state.preDelay[c][counter & preMask] = x[c];
-            delayedInput[c] = kInputScale * state.preDelay[c][(counter - preDelay) & preMask];
+            preDelayLines[c][counter & preMask] = x[c];
+            delayedInput[c] = kInputScale * preDelayLines[c][(counter - preDelay) & preMask];
         }
 
-        double y[8];
+        // The channels' filters first, side by side, then the lines, whose reads and writes scatter.
+        double feed[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const double u = m[kZitaRev1Channels[k].fedBy];
+            // Split the loop signal at the crossover so the low band decays with its own time.
+            crossover[k] = (u + previousFeed[k] - crossoverFeedback * crossover[k]) * crossoverNorm;
+            previousFeed[k] = u;
+            damping[k] = pole[k] * damping[k] + dampingGain[k] * (u + lowBoost[k] * crossover[k]);
+            feed[k] = damping[k] * kMatrixScale + kDenormalGuard;
+        }
+
+        double diffuserInput[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
         {
             const auto& line = kZitaRev1Channels[k];
-            const double u = state.matrix[line.fedBy];
+            double* feedbackLine = lines + kZitaRev1Layout.feedbackOffset[k];
+            const std::uint32_t feedbackMask = kZitaRev1Layout.feedbackMask[k];
+            feedbackLine[counter & feedbackMask] = feed[k];
+            diffuserInput[k] = feedbackLine[(counter - state.feedbackDelay[k]) & feedbackMask]
+                               + line.inputSign * delayedInput[line.inputSide];
+        }
 
-            // Split the loop signal at the crossover so the low band decays with its own time.
-            state.crossover[k] = (u + state.previousFeed[k] - crossoverFeedback * state.crossover[k]) * crossoverNorm;
-            state.previousFeed[k] = u;
-            state.damping[k] = pole[k] * state.damping[k]
-                               + (1.0 - pole[k]) * midGain[k] * (u + lowBoost[k] * state.crossover[k]);
+        double w[8];
+        double y[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            w[k] = diffuserInput[k] + diffusion[k] * allpassHeld[k];
+            y[k] = allpassHeld[k] - diffusion[k] * w[k];
+        }
 
-            double* feedbackLine = state.lines + kZitaRev1Layout.feedbackOffset[k];
-            const std::uint32_t feedbackMask = zitaRev1LineLength(line.feedbackLimit) - 1;
-            feedbackLine[counter & feedbackMask] = state.damping[k] * kMatrixScale + kDenormalGuard;
-            const double diffuserInput = feedbackLine[(counter - state.feedbackDelay[k]) & feedbackMask]
-                                         + line.inputSign * delayedInput[line.inputSide];
-
-            const double held = state.allpassHeld[k];
-            double w;
-            if (line.allpassPlus)
-            {
-                w = diffuserInput + kDiffusion * held;
-                y[k] = held - kDiffusion * w;
-            }
-            else
-            {
-                w = diffuserInput - kDiffusion * held;
-                y[k] = held + kDiffusion * w;
-            }
-            double* allpassLine = state.lines + kZitaRev1Layout.allpassOffset[k];
-            const std::uint32_t allpassMask = zitaRev1LineLength(line.allpassLimit) - 1;
-            allpassLine[counter & allpassMask] = w;
-            state.allpassHeld[k] = allpassLine[(counter - state.allpassDelay[k]) & allpassMask];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+        {
+            double* allpassLine = lines + kZitaRev1Layout.allpassOffset[k];
+            const std::uint32_t allpassMask = kZitaRev1Layout.allpassMask[k];
+            allpassLine[counter & allpassMask] = w[k];
+            allpassHeld[k] = allpassLine[(counter - state.allpassDelay[k]) & allpassMask];
         }
 
         // 8 x 8 Hadamard matrix as two butterfly stages over pair sums and pair differences.
         const double s12 = y[0] + y[1], s34 = y[2] + y[3], s56 = y[4] + y[5], s78 = y[6] + y[7];
         const double d21 = y[1] - y[0], d34 = y[2] - y[3], d56 = y[4] - y[5], d78 = y[6] - y[7];
-        double* m = state.matrix;
         m[0] = s12 + s34 + s56 + s78;
         m[1] = s12 + s34 - s56 - s78;
         m[2] = s12 - s34 + s56 - s78;
@@ -179,15 +219,31 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
         double wet[2] = {kWetScale * (m[1] + m[2]), kWetScale * (m[1] - m[2])};
         for (int c = 0; c < 2; ++c)
         {
-            wet[c] = runRegaliaMitra(eq1, state.eq1[c], wet[c]);
-            wet[c] = runRegaliaMitra(eq2, state.eq2[c], wet[c]);
+            wet[c] = runRegaliaMitra(eq1, eq1State[c], wet[c]);
+            wet[c] = runRegaliaMitra(eq2, eq2State[c], wet[c]);
         }
 
-        const double dryShare = (1.0 - state.mix) * 0.5;
-        const double wetShare = (1.0 + state.mix) * 0.5;
+        const double dryShare = (1.0 - mix) * 0.5;
+        const double wetShare = (1.0 + mix) * 0.5;
         outputLeft[i] = static_cast<float>((x[0] * dryShare + wet[0] * wetShare) * outputGain);
         outputRight[i] = static_cast<float>((x[1] * dryShare + wet[1] * wetShare) * outputGain);
         ++counter;
+    }
+
+    state.mix = mix;
+    state.levelDb = levelDb;
+    for (int k = 0; k < 8; ++k)
+    {
+        state.crossover[k] = crossover[k];
+        state.previousFeed[k] = previousFeed[k];
+        state.damping[k] = damping[k];
+        state.allpassHeld[k] = allpassHeld[k];
+        state.matrix[k] = m[k];
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        state.eq1[c] = eq1State[c];
+        state.eq2[c] = eq2State[c];
     }
     state.counter = counter;
 }
