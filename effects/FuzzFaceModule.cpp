@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane::fx
 {
@@ -43,18 +44,29 @@ void fuzzFaceFilter(FuzzFaceModule& m, std::int32_t count, const float* input, f
     const double fuzzTarget = 1.0 - static_cast<double>(m.fuzz);
     const double driveTarget = 1.0 - static_cast<double>(m.drive);
     const double inputTarget = m.input;
-    double a[4];
-    double b[4];
+    double a[4] = {};
+    double b[4] = {};
+    double inv = 0.0;
+    // The glides settle on fixed values within a tenth of a second; the coefficients are recomputed only while any
+    // of them still moves (and once per block).
+    double coefficientsFuzz = std::numeric_limits<double>::quiet_NaN();
+    double coefficientsDrive = coefficientsFuzz;
+    double coefficientsInput = coefficientsFuzz;
 
     for (std::int32_t n = 0; n < count; ++n)
     {
         s.fuzz = 0.993 * s.fuzz + 0.007 * fuzzTarget;
         s.drive = 0.993 * s.drive + 0.007 * driveTarget;
         s.input = 0.993 * s.input + 0.007 * inputTarget;
-        // The glides move every sample, so the coefficients follow them every sample.
-        fuzzFaceCoefficients(m, s.fuzz, s.drive, s.input, a, b);
+        if (!(s.fuzz == coefficientsFuzz && s.drive == coefficientsDrive && s.input == coefficientsInput))
+        {
+            fuzzFaceCoefficients(m, s.fuzz, s.drive, s.input, a, b);
+            inv = 1.0 / a[0];
+            coefficientsFuzz = s.fuzz;
+            coefficientsDrive = s.drive;
+            coefficientsInput = s.input;
+        }
 
-        const double inv = 1.0 / a[0];
         double* w = s.w;
         w[0] = static_cast<double>(input[n]) - (a[1] * w[1] + a[2] * w[2] + a[3] * w[3]) * inv;
         const double y = (b[0] * w[0] + b[1] * w[1] + b[2] * w[2] + b[3] * w[3]) * inv;
