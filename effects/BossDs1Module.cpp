@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane::fx
 {
@@ -51,10 +52,10 @@ double gainDiodes(double x)
     return -signOf(x) * std::fabs(lookupDriveTable(kBossDs1GainDiodes, kDriveTableStep * u));
 }
 
-// Second-order direct form II step; a and b are z^-0..2 coefficients, h holds the two past internal values.
-double secondOrder(double x, const double (&a)[3], const double (&b)[3], double (&h)[2])
+// Second-order direct form II step; a and b are z^-0..2 coefficients, inv is 1 / a[0], h holds the two past
+// internal values.
+double secondOrder(double x, const double (&a)[3], const double (&b)[3], double inv, double (&h)[2])
 {
-    const double inv = 1.0 / a[0];
     const double w = x - (a[1] * h[0] + a[2] * h[1]) * inv;
     const double y = (b[0] * w + b[1] * h[0] + b[2] * h[1]) * inv;
     h[1] = h[0];
@@ -139,6 +140,20 @@ void bossDs1ProcessInternal(BossDs1Module& m, std::int32_t count, const float* i
     const double driveTarget = m.drive;
     const double levelTarget = std::pow(10.0, 0.05 * static_cast<double>(m.level));
     const double totalTerm = kTotalResistance * c.kappa;
+    const double boosterInv = 1.0 / c.booster[1][0];
+    const double outputInv = 1.0 / c.output[1][0];
+
+    // What depends on the drive and tone glides alone. The glides settle on fixed values within a few thousand
+    // samples, so these are recomputed only while a glide still moves (and once per block).
+    double driveGlide = std::numeric_limits<double>::quiet_NaN();
+    double da[3] = {};
+    double db[3] = {};
+    double driveInv = 0.0;
+    double M = 0.0;
+    double toneGlide = std::numeric_limits<double>::quiet_NaN();
+    double ta[3] = {};
+    double tb[3] = {};
+    double toneInv = 0.0;
 
     for (std::int32_t n = 0; n < count; ++n)
     {
@@ -155,22 +170,25 @@ void bossDs1ProcessInternal(BossDs1Module& m, std::int32_t count, const float* i
         const double* bn = c.booster[0];
         const double* bd = c.booster[1];
         double* bh = s.booster;
-        const double binv = 1.0 / bd[0];
-        const double bw = in - (bd[1] * bh[0] + bd[2] * bh[1] + bd[3] * bh[2]) * binv;
-        const double boosted = (bn[0] * bw + bn[1] * bh[0] + bn[2] * bh[1] + bn[3] * bh[2]) * binv;
+        const double bw = in - (bd[1] * bh[0] + bd[2] * bh[1] + bd[3] * bh[2]) * boosterInv;
+        const double boosted = (bn[0] * bw + bn[1] * bh[0] + bn[2] * bh[1] + bn[3] * bh[2]) * boosterInv;
         bh[2] = bh[1];
         bh[1] = bh[0];
         bh[0] = bw;
 
         // Op-amp drive gain, second order in the drive glide, then the soft limit and its coupling high-pass.
-        double da[3];
-        double db[3];
-        for (int k = 0; k < 3; ++k)
+        if (!(s.delta == driveGlide))
         {
-            da[k] = c.driveDenominator[k][0] + c.driveDenominator[k][1] * s.delta;
-            db[k] = c.driveNumerator[k][0] + c.driveNumerator[k][1] * s.delta;
+            driveGlide = s.delta;
+            for (int k = 0; k < 3; ++k)
+            {
+                da[k] = c.driveDenominator[k][0] + c.driveDenominator[k][1] * s.delta;
+                db[k] = c.driveNumerator[k][0] + c.driveNumerator[k][1] * s.delta;
+            }
+            driveInv = 1.0 / da[0];
+            M = bossDs1DriveResistance(s.delta) * c.kappa;
         }
-        const double driven = secondOrder(boosted, da, db, s.driveSection);
+        const double driven = secondOrder(boosted, da, db, driveInv, s.driveSection);
         const double limited = std::atan(driven) / kPi;
         const double h = limited - c.highPassPole * s.highPass;
         const double b = (h - s.highPass) * c.highPassGain;
@@ -180,7 +198,6 @@ void bossDs1ProcessInternal(BossDs1Module& m, std::int32_t count, const float* i
         // correction of the diode voltage.
         const double T = gainDiodes(b);
         const double e = b - T;
-        const double M = bossDs1DriveResistance(s.delta) * c.kappa;
         const double G = totalTerm;
         s.gainOutput = ((G + 1.0) * e + (1.0 - G) * s.gainInput - (1.0 - M) * s.gainOutput) / (M + 1.0);
         s.gainInput = e;
@@ -194,16 +211,19 @@ void bossDs1ProcessInternal(BossDs1Module& m, std::int32_t count, const float* i
         s.diodeLowPass = z;
 
         // Tone network, second order in the tone glide.
-        const double t = s.tone;
-        double ta[3];
-        double tb[3];
-        for (int k = 0; k < 3; ++k)
+        if (!(s.tone == toneGlide))
         {
-            ta[k] = c.toneDenominator[k][0] + (c.toneDenominator[k][1] + c.toneDenominator[k][2] * t) * t;
-            tb[k] = c.toneNumerator[k][0] + (c.toneNumerator[k][1] + c.toneNumerator[k][2] * t) * t;
+            toneGlide = s.tone;
+            const double t = s.tone;
+            for (int k = 0; k < 3; ++k)
+            {
+                ta[k] = c.toneDenominator[k][0] + (c.toneDenominator[k][1] + c.toneDenominator[k][2] * t) * t;
+                tb[k] = c.toneNumerator[k][0] + (c.toneNumerator[k][1] + c.toneNumerator[k][2] * t) * t;
+            }
+            toneInv = 1.0 / ta[0];
         }
-        const double toned = secondOrder(l, ta, tb, s.toneHistory);
-        const double out = secondOrder(toned, c.output[1], c.output[0], s.outputHistory);
+        const double toned = secondOrder(l, ta, tb, toneInv, s.toneHistory);
+        const double out = secondOrder(toned, c.output[1], c.output[0], outputInv, s.outputHistory);
 
         s.level = 0.993 * s.level + 0.007 * levelTarget;
         output[n] = static_cast<float>(s.level * out);
