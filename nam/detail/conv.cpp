@@ -72,6 +72,16 @@ void Conv1x1::apply(const float* x, long xStride, float* y, long yStride, int n,
         k.addBias(y, yStride, out_, n, b_.data());
 }
 
+void Conv1x1::applyResidual(const float* x, long xStride, float* y, long yStride, int n, const float* residual,
+                            long residualStride) const
+{
+    DenseTail tail;
+    tail.bias = bias_ ? b_.data() : nullptr;
+    tail.residual = residual;
+    tail.residualStride = residualStride;
+    kernels().denseTail(w_.data(), out_, in_, x, xStride, y, yStride, n, false, tail);
+}
+
 DilatedConv::DilatedConv(int in, int out, int kernel, int dilation, bool bias, int groups)
     : in_(in), out_(out), kernel_(kernel), dilation_(dilation), groups_(groups), bias_(bias)
 {
@@ -133,6 +143,22 @@ void DilatedConv::apply(const float* x, long xStride, float* y, long yStride, in
     }
     if (bias_)
         k.addBias(y, yStride, out_, n, b_.data());
+}
+
+void DilatedConv::applyMixed(const float* x, long xStride, float* y, long yStride, int n, const float* mixW,
+                             const float* mixX) const
+{
+    const Kernels& k = kernels();
+    const std::size_t perTap = static_cast<std::size_t>(out_) * static_cast<std::size_t>(in_);
+    const int last = kernel_ - 1;
+    for (int t = 0; t < last; ++t)
+        k.dense(w_.data() + t * perTap, out_, in_, x - static_cast<long>(dilation_) * (last - t), xStride, y, yStride,
+                n, t > 0);
+    DenseTail tail;
+    tail.bias = bias_ ? b_.data() : nullptr;
+    tail.mixW = mixW;
+    tail.mixX = mixX;
+    k.denseTail(w_.data() + last * perTap, out_, in_, x, xStride, y, yStride, n, last > 0, tail);
 }
 
 } // namespace nam::detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nam/detail/history.h"
+#include "nam/detail/kernels.h"
 #include "nam/detail/weights.h"
 
 #include <vector>
@@ -26,6 +27,13 @@ public:
 
     // y = W x + b for n frames. With `accumulate` (only without bias): y = y + W x.
     void apply(const float* x, long xStride, float* y, long yStride, int n, bool accumulate = false) const;
+    // Whether applyResidual can run a block of n frames.
+    bool canFinish(int n) const { return groups_ == 1 && n >= kSmallBlock; }
+    // y = residual + (W x + b), in one pass. Needs canFinish(n).
+    void applyResidual(const float* x, long xStride, float* y, long yStride, int n, const float* residual,
+                       long residualStride) const;
+    // The matrix, row-major (out x in when there is one group).
+    const float* weights() const { return w_.data(); }
 
 private:
     int in_ = 0, out_ = 0, groups_ = 1;
@@ -53,6 +61,11 @@ public:
     // x points at the first of n new input frames inside a History (stride xStride) with lookback() frames before.
     // Sums the taps in order k = 0..K-1, then adds the bias.
     void apply(const float* x, long xStride, float* y, long yStride, int n) const;
+    bool canFinish(int n) const { return groups_ == 1 && n >= kSmallBlock; }
+    // apply(), then y = y + mixX[t] * mixW[r] (a 1x1 convolution of one input row), in one pass over y. Needs
+    // canFinish(n).
+    void applyMixed(const float* x, long xStride, float* y, long yStride, int n, const float* mixW,
+                    const float* mixX) const;
 
 private:
     int in_ = 0, out_ = 0, kernel_ = 1, dilation_ = 1, groups_ = 1;

@@ -34,10 +34,25 @@ struct LstmView {
     float* v; // scratch: the widest layer input plus hidden
 };
 
+// What denseTail adds to each finished sum s (after the accumulation, if any), each step only when its pointer is
+// set, in this order: s + bias[r]; then s + mixX[t] * mixW[r] (a one-row 1x1 convolution); then
+// residual[r][t] + s.
+struct DenseTail {
+    const float* bias = nullptr;
+    const float* mixW = nullptr;
+    const float* mixX = nullptr;
+    const float* residual = nullptr;
+    long residualStride = 0;
+};
+
 struct Kernels {
     // out[r][t] = s, or out[r][t] + s when accumulate, where s = sum over c of w[r][c] * x[c][t], summed in c order.
     void (*dense)(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
                   bool accumulate);
+    // dense, with each sum finished as `tail` says before it is stored: the passes it saves would each read and
+    // write the whole output again.
+    void (*denseTail)(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride,
+                      int n, bool accumulate, const DenseTail& tail);
     // The same sums for blocks of a few frames, vectorised across rows: wT holds the matrix column by column, each
     // column padded to rowsPadded (a multiple of kColumnPadding) floats.
     void (*denseColumns)(const float* wT, int rowsPadded, int rows, int cols, const float* x, long xStride,

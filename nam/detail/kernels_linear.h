@@ -3,9 +3,66 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Matrix times a block of frames.
 
+// What is added to each finished sum of one output row, in this order (see DenseTail in kernels.h). The steps are
+// template flags so that each variant keeps only its own pointers in registers.
+template <bool kBias, bool kMix, bool kResidual>
+struct FinishRow {
+    float bias = 0.0f, mixW = 0.0f;
+    const float* mixX = nullptr;
+    const float* residual = nullptr;
+    vf apply(vf a, int t) const
+    {
+        if (kBias)
+            a = a + bias;
+        if (kMix)
+            a = a + loadf(mixX + t) * mixW;
+        if (kResidual)
+            a = loadf(residual + t) + a;
+        return a;
+    }
+    float apply(float a, int t) const
+    {
+        if (kBias)
+            a = a + bias;
+        if (kMix)
+            a = a + mixX[t] * mixW;
+        if (kResidual)
+            a = residual[t] + a;
+        return a;
+    }
+};
+
+template <bool kBias, bool kMix, bool kResidual>
+struct Finish {
+    const DenseTail& tail;
+    FinishRow<kBias, kMix, kResidual> row(int r) const
+    {
+        FinishRow<kBias, kMix, kResidual> f;
+        if (kBias)
+            f.bias = tail.bias[r];
+        if (kMix) {
+            f.mixW = tail.mixW[r];
+            f.mixX = tail.mixX;
+        }
+        if (kResidual)
+            f.residual = tail.residual + r * tail.residualStride;
+        return f;
+    }
+};
+
+// Plain sums: nothing added.
+struct NoFinishRow {
+    vf apply(vf a, int) const { return a; }
+    float apply(float a, int) const { return a; }
+};
+struct NoFinish {
+    NoFinishRow row(int) const { return {}; }
+};
+
 // Two rows at a time over 4 vectors of frames: each loaded input vector serves both rows.
+template <typename F>
 void denseTwoRows(const float* w0, const float* w1, int cols, const float* x, long xStride, float* o0, float* o1,
-                  int n4, bool accumulate)
+                  int n4, bool accumulate, const F& f0, const F& f1)
 {
     for (int t = 0; t < n4; t += 4 * VF) {
         const float* xc = x + t;
@@ -38,6 +95,14 @@ void denseTwoRows(const float* w0, const float* w1, int cols, const float* x, lo
             b2 = loadf(o1 + t + 2 * VF) + b2;
             b3 = loadf(o1 + t + 3 * VF) + b3;
         }
+        a0 = f0.apply(a0, t);
+        a1 = f0.apply(a1, t + VF);
+        a2 = f0.apply(a2, t + 2 * VF);
+        a3 = f0.apply(a3, t + 3 * VF);
+        b0 = f1.apply(b0, t);
+        b1 = f1.apply(b1, t + VF);
+        b2 = f1.apply(b2, t + 2 * VF);
+        b3 = f1.apply(b3, t + 3 * VF);
         storef(o0 + t, a0);
         storef(o0 + t + VF, a1);
         storef(o0 + t + 2 * VF, a2);
@@ -49,20 +114,23 @@ void denseTwoRows(const float* w0, const float* w1, int cols, const float* x, lo
     }
 }
 
-void dense(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
-           bool accumulate)
+template <typename F>
+void denseRows(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
+               bool accumulate, const F& finish)
 {
     const int n4 = n / (4 * VF) * (4 * VF);
     int pairs = 0;
     if (n4 > 0) {
         for (; pairs + 2 <= rows; pairs += 2) {
             denseTwoRows(w + static_cast<long>(pairs) * cols, w + static_cast<long>(pairs + 1) * cols, cols, x, xStride,
-                         out + pairs * outStride, out + (pairs + 1) * outStride, n4, accumulate);
+                         out + pairs * outStride, out + (pairs + 1) * outStride, n4, accumulate, finish.row(pairs),
+                         finish.row(pairs + 1));
         }
     }
     for (int r = 0; r < rows; ++r) {
         const float* wr = w + static_cast<long>(r) * cols;
         float* o = out + r * outStride;
+        const auto f = finish.row(r);
         int t = r < pairs ? n4 : 0;
         for (; t + 4 * VF <= n; t += 4 * VF) {
             const float* xc = x + t;
@@ -84,6 +152,10 @@ void dense(const float* w, int rows, int cols, const float* x, long xStride, flo
                 a2 = loadf(o + t + 2 * VF) + a2;
                 a3 = loadf(o + t + 3 * VF) + a3;
             }
+            a0 = f.apply(a0, t);
+            a1 = f.apply(a1, t + VF);
+            a2 = f.apply(a2, t + 2 * VF);
+            a3 = f.apply(a3, t + 3 * VF);
             storef(o + t, a0);
             storef(o + t + VF, a1);
             storef(o + t + 2 * VF, a2);
@@ -98,7 +170,7 @@ void dense(const float* w, int rows, int cols, const float* x, long xStride, flo
             }
             if (accumulate)
                 a = loadf(o + t) + a;
-            storef(o + t, a);
+            storef(o + t, f.apply(a, t));
         }
         for (; t < n; ++t) {
             const float* xc = x + t;
@@ -107,8 +179,32 @@ void dense(const float* w, int rows, int cols, const float* x, long xStride, flo
                 xc += xStride;
                 a += xc[0] * wr[c];
             }
-            o[t] = accumulate ? o[t] + a : a;
+            o[t] = f.apply(accumulate ? o[t] + a : a, t);
         }
+    }
+}
+
+void dense(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
+           bool accumulate)
+{
+    denseRows(w, rows, cols, x, xStride, out, outStride, n, accumulate, NoFinish{});
+}
+
+void denseTail(const float* w, int rows, int cols, const float* x, long xStride, float* out, long outStride, int n,
+               bool accumulate, const DenseTail& tail)
+{
+    const auto run = [&](auto finish) { denseRows(w, rows, cols, x, xStride, out, outStride, n, accumulate, finish); };
+    const bool residual = tail.residual != nullptr;
+    if (tail.bias != nullptr) {
+        if (tail.mixX != nullptr)
+            residual ? run(Finish<true, true, true>{tail}) : run(Finish<true, true, false>{tail});
+        else
+            residual ? run(Finish<true, false, true>{tail}) : run(Finish<true, false, false>{tail});
+    } else {
+        if (tail.mixX != nullptr)
+            residual ? run(Finish<false, true, true>{tail}) : run(Finish<false, true, false>{tail});
+        else
+            residual ? run(Finish<false, false, true>{tail}) : run(NoFinish{});
     }
 }
 

@@ -71,6 +71,24 @@ LayerArray::LayerArray(const LayerArrayConfig& config, detail::WeightReader& wei
     headConv_ = DilatedConv(config.skipChannels(), config.headSize, config.headKernel, config.headDilation,
                             config.headBias, 1);
     headConv_.load(weights);
+
+    bool plain = !layers_.empty() && config.layer1x1Active && config.conditionSize == 1;
+    for (const Film& f : config.films)
+        plain = plain && !f.active;
+    for (const Layer& layer : layers_)
+        plain = plain && layer.config.gating == Gating::None;
+    plainLayers_ = plain;
+}
+
+bool LayerArray::plain(int n) const
+{
+    if (!plainLayers_)
+        return false;
+    for (const Layer& layer : layers_) {
+        if (!layer.conv.canFinish(n) || !layer.mixin.canFinish(n) || !layer.layer1x1.canFinish(n))
+            return false;
+    }
+    return true;
 }
 
 void LayerArray::prepare(int maxFrames)
@@ -214,16 +232,63 @@ void LayerArray::settle(const float* in, long inStride, const float* cond, long 
     runFrames(in, inStride, cond, condStride, headInit, headInitStride, 1, true);
 }
 
+void LayerArray::runPlain(const float* in, long inStride, const float* cond, float* acc, long accStride, int n,
+                          bool steady)
+{
+    const long S = n;
+    float* z = z_.data();
+    float* h = layers_.front().input.reserve(n);
+    long hs = layers_.front().input.stride();
+    rechannel_.apply(in, inStride, h, hs, n);
+
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        Layer& layer = layers_[i];
+        if (steady)
+            layer.input.spreadBack();
+        layer.conv.applyMixed(h, hs, z, S, n, layer.mixin.weights(), cond);
+        layer.config.activation.apply(z, S, config_.bottleneck, n);
+        if (config_.head1x1Active) {
+            layer.head1x1.apply(z, S, s_.data(), S, n);
+            addRows(acc, accStride, s_.data(), S, config_.head1x1Out, n);
+        } else {
+            addRows(acc, accStride, z, S, config_.bottleneck, n);
+        }
+        const bool last = i + 1 == layers_.size();
+        float* next = last ? x_.data() : layers_[i + 1].input.reserve(n);
+        const long nextStride = last ? S : layers_[i + 1].input.stride();
+        layer.layer1x1.applyResidual(z, S, next, nextStride, n, h, hs);
+        layer.input.commit(n);
+        h = next;
+        hs = nextStride;
+    }
+}
+
 void LayerArray::runFrames(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
                            long headInitStride, int n, bool steady)
 {
     stride_ = n;
     condIn_ = cond;
     condInStride_ = condStride;
+    const int dh = config_.skipChannels();
+    if (plain(n)) {
+        float* acc = skip_.reserve(n);
+        const long accStride = skip_.stride();
+        if (headInit != nullptr)
+            copyRows(headInit, headInitStride, acc, accStride, dh, n);
+        else
+            for (int r = 0; r < dh; ++r)
+                std::fill(acc + r * accStride, acc + r * accStride + n, 0.0f);
+        runPlain(in, inStride, cond, acc, accStride, n, steady);
+        if (steady)
+            skip_.spreadBack();
+        headConv_.apply(acc, accStride, headOut_.data(), n, n);
+        skip_.commit(n);
+        residual_ = x_.data();
+        return;
+    }
     rechannel_.apply(in, inStride, x_.data(), n, n);
 
     // The head accumulator starts from the previous array's head output, or zero.
-    const int dh = config_.skipChannels();
     if (headInit != nullptr)
         copyRows(headInit, headInitStride, acc_.data(), n, dh, n);
     else

@@ -50,8 +50,13 @@ private:
     void runLayer(Layer& layer, const float* cond, long condStride, int n, bool steady);
     void runFrames(const float* in, long inStride, const float* cond, long condStride, const float* headInit,
                    long headInitStride, int n, bool steady);
+    // The same results for arrays without FiLM or gating, with fewer passes over the block: each layer writes its
+    // residual output straight into the next layer's history and the head sum builds up in the head's history.
+    void runPlain(const float* in, long inStride, const float* cond, float* acc, long accStride, int n, bool steady);
+    bool plain(int n) const;
 
     LayerArrayConfig config_;
+    bool plainLayers_ = false; // the shape runPlain handles, whatever the block size
     detail::Conv1x1 rechannel_;
     std::vector<Layer> layers_;
     detail::DilatedConv headConv_;

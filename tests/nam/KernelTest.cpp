@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -89,6 +91,78 @@ TEST(DenseKernels, ColumnKernelEqualsRowKernel)
         }
     }
 }
+
+// denseTail must give what the separate passes it replaces give: dense, then the bias, then a one-row 1x1
+// convolution accumulated on top, then the residual plus the result.
+struct TailCase {
+    const char* name;
+    bool bias, mix, residual, accumulate;
+};
+
+const TailCase kTailCases[] = {
+    {"bias", true, false, false, false},
+    {"biasAfterAccumulate", true, false, false, true},
+    {"convolutionWithMixin", true, true, false, true},
+    {"layerWithResidual", true, false, true, false},
+    {"mixinOnly", false, true, false, false},
+    {"residualOnly", false, false, true, true},
+    {"everything", true, true, true, true},
+    {"nothing", false, false, false, true},
+};
+
+class DenseTailKernel : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(DenseTailKernel, EqualsTheSeparatePasses)
+{
+    const TailCase& c = GetParam();
+    std::vector<const Kernels*> variants = {&nam::detail::genericKernels()};
+    if (nam::detail::avx2Kernels() != nullptr)
+        variants.push_back(nam::detail::avx2Kernels());
+    std::mt19937 rng(17);
+    for (const Kernels* k : variants) {
+        for (int rows : {1, 3, 16}) {
+            for (int cols : {1, 16}) {
+                for (int n : {5, 31, 64, 77}) {
+                    const long stride = n + 3;
+                    const auto w = randomFloats(static_cast<std::size_t>(rows * cols), rng, 0.5f);
+                    const auto x = randomFloats(static_cast<std::size_t>(cols * stride), rng, 1.0f);
+                    const auto bias = randomFloats(static_cast<std::size_t>(rows), rng, 1.0f);
+                    const auto mixW = randomFloats(static_cast<std::size_t>(rows), rng, 1.0f);
+                    const auto mixX = randomFloats(static_cast<std::size_t>(n), rng, 1.0f);
+                    const auto residual = randomFloats(static_cast<std::size_t>(rows * stride), rng, 1.0f);
+                    auto fused = randomFloats(static_cast<std::size_t>(rows * stride), rng, 1.0f);
+                    auto separate = fused;
+
+                    nam::detail::DenseTail tail;
+                    tail.bias = c.bias ? bias.data() : nullptr;
+                    tail.mixW = c.mix ? mixW.data() : nullptr;
+                    tail.mixX = c.mix ? mixX.data() : nullptr;
+                    tail.residual = c.residual ? residual.data() : nullptr;
+                    tail.residualStride = stride;
+                    k->denseTail(w.data(), rows, cols, x.data(), stride, fused.data(), stride, n, c.accumulate, tail);
+
+                    k->dense(w.data(), rows, cols, x.data(), stride, separate.data(), stride, n, c.accumulate);
+                    if (c.bias)
+                        k->addBias(separate.data(), stride, rows, n, bias.data());
+                    if (c.mix)
+                        k->dense(mixW.data(), rows, 1, mixX.data(), n, separate.data(), stride, n, true);
+                    if (c.residual) {
+                        // residual + s, the operand order of add(residual, s), written back to the output rows
+                        for (int r = 0; r < rows; ++r) {
+                            std::vector<float> sum(residual.begin() + r * stride, residual.begin() + r * stride + n);
+                            k->add(sum.data(), separate.data() + r * stride, n);
+                            std::copy(sum.begin(), sum.end(), separate.begin() + r * stride);
+                        }
+                    }
+                    ASSERT_TRUE(bitEqual(fused, separate)) << rows << "x" << cols << " n=" << n;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, DenseTailKernel, ::testing::ValuesIn(kTailCases),
+                         [](const ::testing::TestParamInfo<TailCase>& p) { return std::string(p.param.name); });
 
 TEST_F(KernelVariants, ElementwiseKernelsAreBitIdentical)
 {
