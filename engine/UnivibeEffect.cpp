@@ -14,29 +14,13 @@ constexpr float lowestStageHz = 60.0f;
 constexpr float highestStageHz = 8000.0f;
 } // namespace
 
-UnivibeEffect::UnivibeEffect()
-{
-    for (int k = 0; k < numStages; ++k)
-    {
-        const auto index = static_cast<std::size_t>(k);
-        // A second-order pass-through, so the stages pass audio until the pedal first runs and the filters never
-        // change order (which would make them reallocate their state).
-        stageCoefficients[index] = new Coefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        leftStages[index] = Filter(stageCoefficients[index]);
-        rightStages[index] = Filter(stageCoefficients[index]);
-    }
-}
+UnivibeEffect::UnivibeEffect() = default;
 
 void UnivibeEffect::prepare(double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
-
-    for (int k = 0; k < numStages; ++k)
-    {
-        leftStages[static_cast<std::size_t>(k)].reset();
-        rightStages[static_cast<std::size_t>(k)].reset();
-    }
-
+    leftStages = {};
+    rightStages = {};
     dry.prepare(maxBlockSize);
 }
 
@@ -62,8 +46,8 @@ void UnivibeEffect::updateStages() noexcept
         const auto index = static_cast<std::size_t>(k);
         const float frequency =
             std::clamp(baseFrequenciesHz[index] * std::pow(2.0f, octaves), lowestStageHz, highestStageHz);
-        *stageCoefficients[index] =
-            juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass(sampleRate, frequency, stageQ);
+        stageCoefficients[index] =
+            fx::frameworkBiquad(juce::dsp::IIR::ArrayCoefficients<float>::makeAllPass(sampleRate, frequency, stageQ));
     }
 }
 
@@ -76,20 +60,28 @@ void UnivibeEffect::process(float* left, float* right, int numSamples) noexcept
     advancePhase(numSamples);
     updateStages();
 
+    // Locals for the block, so the stages' state needs no reload after every store to the audio.
+    const auto coefficients = stageCoefficients;
+    auto leftState = leftStages;
+    auto rightState = rightStages;
+
     for (int i = 0; i < count; ++i)
     {
         float allPassedLeft = left[i];
         float allPassedRight = right[i];
 
-        for (int k = 0; k < numStages; ++k)
+        for (std::size_t k = 0; k < numStages; ++k)
         {
-            allPassedLeft = leftStages[static_cast<std::size_t>(k)].processSample(allPassedLeft);
-            allPassedRight = rightStages[static_cast<std::size_t>(k)].processSample(allPassedRight);
+            allPassedLeft = fx::runFrameworkBiquad(coefficients[k], leftState[k], allPassedLeft);
+            allPassedRight = fx::runFrameworkBiquad(coefficients[k], rightState[k], allPassedRight);
         }
 
         left[i] = (left[i] + allPassedLeft) * 0.5f;
         right[i] = (right[i] + allPassedRight) * 0.5f;
     }
+
+    leftStages = leftState;
+    rightStages = rightState;
 
     dry.mixInto(left, right, count, settings.mix);
 }

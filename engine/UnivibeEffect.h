@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/FrameworkBiquad.h"
 #include "engine/DryMixBuffer.h"
 #include "engine/EngineSettings.h"
 
@@ -32,16 +33,12 @@ public:
     float getPhase() const noexcept { return phase; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
     void advancePhase(int numSamples) noexcept;
     void updateStages() noexcept;
 
-    // One coefficient object per stage, shared by the left and right filter and rewritten in place, so the
-    // per-block sweep allocates nothing.
-    std::array<Coefficients::Ptr, numStages> stageCoefficients;
-    std::array<Filter, numStages> leftStages, rightStages;
+    // One set of coefficients per stage, shared by the left and right channel and rewritten once per block.
+    std::array<fx::FrameworkBiquadCoefficients, numStages> stageCoefficients;
+    std::array<fx::FrameworkBiquadState, numStages> leftStages, rightStages;
     double sampleRate = 44100.0;
     float phase = 0.0f;
     EffectSettings::Univibe settings;
