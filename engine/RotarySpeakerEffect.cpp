@@ -18,45 +18,60 @@ constexpr float drumLevelSwing = 0.12f;
 constexpr int left = 0;
 constexpr int right = 1;
 
-float advance(float phase, float rateHz, double sampleRate) noexcept
+// stepPerSample is rateHz / sampleRate, worked out once per block in double precision.
+float advance(float phase, double stepPerSample) noexcept
 {
-    auto next = static_cast<float>(phase + rateHz / sampleRate);
+    auto next = static_cast<float>(phase + stepPerSample);
     if (next >= 1.0f)
         next -= 1.0f;
     return next;
 }
 } // namespace
 
-RotarySpeakerEffect::RotarySpeakerEffect()
-    : hornCoefficients(new Coefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
-    , drumCoefficients(new Coefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
-    , hornHighPassLeft(hornCoefficients)
-    , hornHighPassRight(hornCoefficients)
-    , drumLowPassLeft(drumCoefficients)
-    , drumLowPassRight(drumCoefficients)
+RotarySpeakerEffect::RotarySpeakerEffect() = default;
+
+void RotarySpeakerEffect::SweptDelay::prepare(int maximumDelay)
 {
+    size = std::max(4, maximumDelay + 1);
+    for (auto& samples : channels)
+        samples.assign(static_cast<std::size_t>(size), 0.0f);
+    position = 0;
+}
+
+float RotarySpeakerEffect::SweptDelay::read(int channel, float delay) const noexcept
+{
+    const auto longest = static_cast<float>(size - 1);
+    const float clamped = delay < 0.0f ? 0.0f : (longest < delay ? longest : delay);
+    // The clamped delay is not negative, so truncating is flooring.
+    const auto whole = static_cast<int>(clamped);
+    const float fraction = clamped - static_cast<float>(whole);
+
+    auto newer = position + whole;
+    auto older = newer + 1;
+    if (older >= size)
+    {
+        newer %= size;
+        older %= size;
+    }
+    const auto& samples = channels[static_cast<std::size_t>(channel)];
+    const float newerValue = samples[static_cast<std::size_t>(newer)];
+    const float olderValue = samples[static_cast<std::size_t>(older)];
+    return newerValue + fraction * (olderValue - newerValue);
 }
 
 void RotarySpeakerEffect::prepare(double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
 
-    *hornCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(sampleRate, crossoverHz, bandQ);
-    *drumCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(sampleRate, crossoverHz, bandQ);
-    hornHighPassLeft.reset();
-    hornHighPassRight.reset();
-    drumLowPassLeft.reset();
-    drumLowPassRight.reset();
+    using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
+    hornCoefficients = fx::frameworkBiquad(Makers::makeHighPass(sampleRate, crossoverHz, bandQ));
+    drumCoefficients = fx::frameworkBiquad(Makers::makeLowPass(sampleRate, crossoverHz, bandQ));
+    hornHighPassLeft = hornHighPassRight = {};
+    drumLowPassLeft = drumLowPassRight = {};
 
-    const juce::dsp::ProcessSpec processSpec {sampleRate, static_cast<juce::uint32>(std::max(1, maxBlockSize)), 2};
     const auto maximumDelay = static_cast<int>(std::lround(maximumDelaySeconds * sampleRate));
-
-    for (auto* line : {&hornDelay, &drumDelay})
-    {
-        line->prepare(processSpec);
-        line->setMaximumDelayInSamples(maximumDelay);
-        line->reset();
-    }
+    hornDelay.prepare(maximumDelay);
+    drumDelay.prepare(maximumDelay);
 
     dry.prepare(maxBlockSize);
 }
@@ -79,10 +94,13 @@ void RotarySpeakerEffect::process(float* leftSamples, float* rightSamples, int n
     const float drumWeight = 1.0f - hornWeight;
     const auto sweep = static_cast<float>(sweepSeconds * sampleRate);
 
+    const double hornStep = hornRateHz / sampleRate;
+    const double drumStep = drumRateHz / sampleRate;
+
     for (int i = 0; i < count; ++i)
     {
-        hornPhase = advance(hornPhase, hornRateHz, sampleRate);
-        drumPhase = advance(drumPhase, drumRateHz, sampleRate);
+        hornPhase = advance(hornPhase, hornStep);
+        drumPhase = advance(drumPhase, drumStep);
 
         const float hornAngle = owneffects::twoPi * hornPhase;
         const float drumAngle = owneffects::twoPi * drumPhase;
@@ -91,15 +109,17 @@ void RotarySpeakerEffect::process(float* leftSamples, float* rightSamples, int n
         const float drumSineLeft = std::sin(drumAngle);
         const float drumSineRight = std::sin(drumAngle + owneffects::pi);
 
-        hornDelay.pushSample(left, hornHighPassLeft.processSample(leftSamples[i]));
-        hornDelay.pushSample(right, hornHighPassRight.processSample(rightSamples[i]));
-        drumDelay.pushSample(left, drumLowPassLeft.processSample(leftSamples[i]));
-        drumDelay.pushSample(right, drumLowPassRight.processSample(rightSamples[i]));
+        hornDelay.write(left, fx::runFrameworkBiquad(hornCoefficients, hornHighPassLeft, leftSamples[i]));
+        hornDelay.write(right, fx::runFrameworkBiquad(hornCoefficients, hornHighPassRight, rightSamples[i]));
+        drumDelay.write(left, fx::runFrameworkBiquad(drumCoefficients, drumLowPassLeft, leftSamples[i]));
+        drumDelay.write(right, fx::runFrameworkBiquad(drumCoefficients, drumLowPassRight, rightSamples[i]));
 
-        const float hornLeft = hornDelay.popSample(left, (hornSineLeft + 1.0f) * sweep);
-        const float hornRight = hornDelay.popSample(right, (hornSineRight + 1.0f) * sweep);
-        const float drumLeft = drumDelay.popSample(left, (drumSineLeft + 1.0f) * sweep);
-        const float drumRight = drumDelay.popSample(right, (drumSineRight + 1.0f) * sweep);
+        const float hornLeft = hornDelay.read(left, (hornSineLeft + 1.0f) * sweep);
+        const float hornRight = hornDelay.read(right, (hornSineRight + 1.0f) * sweep);
+        const float drumLeft = drumDelay.read(left, (drumSineLeft + 1.0f) * sweep);
+        const float drumRight = drumDelay.read(right, (drumSineRight + 1.0f) * sweep);
+        hornDelay.step();
+        drumDelay.step();
 
         leftSamples[i] = hornLeft * hornWeight * (1.0f + hornLevelSwing * hornSineLeft) +
                          drumLeft * drumWeight * (1.0f + drumLevelSwing * drumSineLeft);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "effects/FrameworkBiquad.h"
 #include "engine/DryMixBuffer.h"
 #include "engine/EngineSettings.h"
 
 #include <JuceHeader.h>
+
+#include <array>
+#include <vector>
 
 namespace veltrane
 {
@@ -31,17 +35,31 @@ public:
     float getDrumRateHz() const noexcept { return drumRateHz; }
     float getHornPhase() const noexcept { return hornPhase; }
     float getDrumPhase() const noexcept { return drumPhase; }
-    int getMaximumDelayInSamples() const noexcept { return hornDelay.getMaximumDelayInSamples(); }
+    int getMaximumDelayInSamples() const noexcept { return hornDelay.size - 1; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using DelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    // A stereo delay line read with linear interpolation, the framework's modulated delay line as this effect uses
+    // it: each sample is written at the current position, the read is that many samples older, and the position
+    // then steps back by one. Its length is the longest delay plus one, at least 4.
+    struct SweptDelay
+    {
+        std::array<std::vector<float>, 2> channels;
+        int size = 4;
+        int position = 0;
 
-    Coefficients::Ptr hornCoefficients, drumCoefficients;
-    Filter hornHighPassLeft, hornHighPassRight;
-    Filter drumLowPassLeft, drumLowPassRight;
-    DelayLine hornDelay, drumDelay;
+        void prepare(int maximumDelay);
+        void write(int channel, float sample) noexcept
+        {
+            channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(position)] = sample;
+        }
+        float read(int channel, float delay) const noexcept;
+        void step() noexcept { position = position == 0 ? size - 1 : position - 1; }
+    };
+
+    fx::FrameworkBiquadCoefficients hornCoefficients, drumCoefficients;
+    fx::FrameworkBiquadState hornHighPassLeft, hornHighPassRight;
+    fx::FrameworkBiquadState drumLowPassLeft, drumLowPassRight;
+    SweptDelay hornDelay, drumDelay;
     double sampleRate = 44100.0;
     float hornPhase = 0.0f, drumPhase = 0.0f;
     float hornRateHz = slowHornHz, drumRateHz = slowDrumHz;
