@@ -22,6 +22,12 @@ void applyGain(float* left, float* right, int numSamples, float gain) noexcept
     }
 }
 
+void scale(float* samples, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] *= gain;
+}
+
 bool sameSamples(const float* a, const float* b, int numSamples) noexcept
 {
     return std::memcmp(a, b, static_cast<std::size_t>(numSamples) * sizeof(float)) == 0;
@@ -70,6 +76,7 @@ void ToneEngine::rebuildForAmpModel()
         stage.left.reset();
         stage.right.reset();
     }
+    postModelInStep = true;
     updateEq();
     applyAmpSettings();
     applyEffectSettings();
@@ -152,20 +159,52 @@ void ToneEngine::process(float* left, float* right, int numSamples) noexcept
 
     applyGain(left, right, numSamples, decibelsToGain(inputGainDb(ampSettings.gain)));
     runModels(left, right, numSamples);
-    applyGain(left, right, numSamples, decibelsToGain(makeupGainDb(builtAmpModel, makeupGainOverrideDb())));
-    runToneStage(left, right, numSamples);
-    applyGain(left, right, numSamples, decibelsToGain(masterGainDb(ampSettings.master)));
 
-    highPassLeft.process(left, numSamples);
-    highPassRight.process(right, numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
+    // The filters after the models were reset together and are set alike, so while they have only ever seen equal
+    // channels the right ones hold what the left ones hold.
+    if (postModelInStep && !sameSamples(left, right, numSamples))
+        postModelInStep = false;
+    if (postModelInStep && sharedChannelRunEnabled)
     {
-        left[i] = softClip(left[i]);
-        right[i] = softClip(right[i]);
+        runPostModelStages(left, nullptr, numSamples);
+        std::copy(left, left + numSamples, right);
+    }
+    else
+    {
+        runPostModelStages(left, right, numSamples);
     }
 
     runEffectChain(left, right, numSamples);
+}
+
+void ToneEngine::runPostModelStages(float* left, float* right, int numSamples) noexcept
+{
+    const float makeup = decibelsToGain(makeupGainDb(builtAmpModel, makeupGainOverrideDb()));
+    const float master = decibelsToGain(masterGainDb(ampSettings.master));
+    auto& bass = toneStage[0];
+    auto& middle = toneStage[1];
+    auto& treble = toneStage[2];
+    auto& presence = toneStage[3];
+
+    scale(left, numSamples, makeup);
+    for (int i = 0; i < numSamples; ++i)
+        left[i] = treble.left.processSample(middle.left.processSample(bass.left.processSample(left[i])));
+    presence.left.process(left, numSamples);
+    scale(left, numSamples, master);
+    highPassLeft.process(left, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        left[i] = softClip(left[i]);
+
+    if (right == nullptr)
+        return;
+    scale(right, numSamples, makeup);
+    for (int i = 0; i < numSamples; ++i)
+        right[i] = treble.right.processSample(middle.right.processSample(bass.right.processSample(right[i])));
+    presence.right.process(right, numSamples);
+    scale(right, numSamples, master);
+    highPassRight.process(right, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        right[i] = softClip(right[i]);
 }
 
 void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept
@@ -183,23 +222,6 @@ void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept
 
     leftModel.process(left, numSamples);
     rightModel.process(right, numSamples);
-}
-
-void ToneEngine::runToneStage(float* left, float* right, int numSamples) noexcept
-{
-    auto& bass = toneStage[0];
-    auto& middle = toneStage[1];
-    auto& treble = toneStage[2];
-    auto& presence = toneStage[3];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = treble.left.processSample(middle.left.processSample(bass.left.processSample(left[i])));
-        right[i] = treble.right.processSample(middle.right.processSample(bass.right.processSample(right[i])));
-    }
-
-    presence.left.process(left, numSamples);
-    presence.right.process(right, numSamples);
 }
 
 void ToneEngine::runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept

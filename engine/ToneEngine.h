@@ -43,8 +43,9 @@ public:
     void process(float* left, float* right, int numSamples) noexcept;
 
     // While both slots hold the same model and the channels arrive identical (as the processor's input selection
-    // makes them), the right channel takes the left model's output instead of running its own model; so does each
-    // per-channel pedal before the chorus whose two instances have only ever been fed the same samples. The output
+    // makes them), the right channel takes the left model's output instead of running its own model; so do the
+    // filters after the models and each per-channel pedal before the chorus, while their two sides have only ever
+    // been fed the same samples. The output
     // is bit-identical; switching it off is for comparisons.
     void setSharedChannelRunEnabled(bool enabled) noexcept { sharedChannelRunEnabled = enabled; }
 
@@ -67,7 +68,8 @@ private:
     void loadBuiltInModels();
 
     void runModels(float* left, float* right, int numSamples) noexcept;
-    void runToneStage(float* left, float* right, int numSamples) noexcept;
+    // Makeup gain, tone stage, master, high-pass and soft clip; the right channel is skipped when null.
+    void runPostModelStages(float* left, float* right, int numSamples) noexcept;
     void runEffectChain(float* left, float* right, int numSamples) noexcept;
     void runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept;
     void runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float* left, float* right,
@@ -101,5 +103,6 @@ private:
     bool slotsHoldSameModel = false; // both slots loaded the same file in the last rebuild that loaded any
     // Per left slot of a mono pedal: both instances were fed the same samples since they were created.
     std::array<bool, moduleSlotCount> pedalPairInStep {};
+    bool postModelInStep = true; // both channels' filters after the models have seen the same samples
 };
 } // namespace veltrane
