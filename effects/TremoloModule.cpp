@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace veltrane::fx
 {
@@ -72,11 +73,27 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
     const int shape = m.shape >= 1.5f ? 2 : (m.shape >= 0.5f ? 1 : 0);
     const double T = m.samplePeriod;
 
+    if (!(depth == m.cacheDepth && shape == m.cacheShape && halfPeriod == m.cacheHalfPeriod))
+    {
+        std::fill(std::begin(m.driveCache), std::end(m.driveCache), -1.0);
+        m.cacheDepth = depth;
+        m.cacheShape = shape;
+        m.cacheHalfPeriod = halfPeriod;
+    }
+
     for (std::int32_t i = 0; i < count; ++i)
     {
         const double x = input[i];
-        const double v = lfoValue(shape, advanceTremoloTriangle(m, halfPeriod), halfPeriod);
-        const double drive = std::pow(std::max(0.0, 1.0 - depth * (1.0 - v)), 1.9);
+        const std::int32_t position = advanceTremoloTriangle(m, halfPeriod);
+        const bool cached = position >= 0 && position < kTremoloDriveCacheSize;
+        double drive = cached ? m.driveCache[position] : -1.0;
+        if (drive < 0.0)
+        {
+            const double v = lfoValue(shape, position, halfPeriod);
+            drive = std::pow(std::max(0.0, 1.0 - depth * (1.0 - v)), 1.9);
+            if (cached)
+                m.driveCache[position] = drive;
+        }
 
         m.cell *= 1.0 - T / (cellTimeConstant(m.cell) + T);
         m.cell += T * drive / (cellTimeConstant(m.cell) + T);

@@ -9,6 +9,9 @@
 
 namespace veltrane::fx
 {
+// Triangle counts whose lamp drive is kept: a whole period at 5 Hz and 48 kHz fits in 4801.
+constexpr std::int32_t kTremoloDriveCacheSize = 8192;
+
 struct TremoloModule : EffectModuleDescriptor
 {
     // Variables.
@@ -25,6 +28,13 @@ struct TremoloModule : EffectModuleDescriptor
     std::int32_t direction = 0;
     std::int32_t count = 0;
     double cell = 0.0; // photocell state h: 0 dark
+
+    // The lamp drive for each triangle count under the depth, shape and half period it was worked out for; the LFO
+    // repeats every period, so after the first one the drive is looked up. A negative entry is not worked out yet.
+    double driveCache[kTremoloDriveCacheSize] = {};
+    double cacheDepth = 0.0;
+    int cacheShape = -1;
+    std::int32_t cacheHalfPeriod = 0;
 };
 
 EffectModuleDescriptor* makeTremoloModule();
