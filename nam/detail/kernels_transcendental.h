@@ -91,9 +91,10 @@ inline vf tanhLanes(vf x)
 #else
     const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
 #endif
-    const vi large = ix >= 0x3f800000;    // |x| >= 1: v = 2|x|
-    const vi nearZero = ix <= 0x3e317218; // |v| <= ln2 / 2: k = 0
-    const vi nearOne = ix < 0x3f051592;   // |v| < 1.5 ln2: k = -1 (v is negative there)
+    // Written as the one compare AVX2 has for integers (greater than), with the constant on the right side.
+    const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
+    const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
+    const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
     const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
 
     vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
@@ -111,9 +112,11 @@ inline vf tanhLanes(vf x)
     const vf t3 = 3.0f - r1 * hfx;
     const vf e = hxs * ((r1 - t3) / (6.0f - r * t3));
 
-    const vf resZero = r - (r * e - hxs);
     const vf e2 = (r * (e - c) - c) - hxs;
-    const vf resMinusOne = 0.5f * (r - e2) - 0.5f;
+    // k = 0: r - (r e - hxs). There c is exactly +0 (tf = 0 makes hi = r = v), so e2 is r e - hxs bit for bit.
+    const vf d = r - e2;
+    const vf resZero = d;
+    const vf resMinusOne = 0.5f * d - 0.5f;
     // k >= 3: 2^k ((1 - 2^-k) - (e2 - r)); k <= -2: 2^k (1 - (e2 - r)) - 1.
     const vf base = selectf(large, 1.0f - fromBits((0x7fu - (vu)k) << 23), splat(1.0f));
     const vf scaled = fromBits(toBits(base - (e2 - r)) + ((vu)k << 23));
