@@ -101,14 +101,22 @@ void processStereo(std::int32_t count, const float* inputLeft, const float* inpu
     renormaliseLfo(m.lfo);
     const RotationStep step = rotationStep(static_cast<double>(m.lfoBpm) * static_cast<double>(m.radiansPerBpmSample));
 
+    // Locals for the block: the outputs are floats like the sections' state, so every store would otherwise make
+    // the compiler reload that state from the module.
+    RotationLfo lfo = m.lfo;
+    PhaserChannel left = m.left;
+    PhaserChannel right = m.right;
     for (std::int32_t i = 0; i < count; ++i)
     {
         const float xL = inputLeft[i];
         const float xR = inputRight[i];
-        advanceLfo(m.lfo, step);
-        outputLeft[i] = runChannel(m.left, chain, xL, m.lfo.sine);
-        outputRight[i] = runChannel(m.right, chain, xR, m.lfo.cosine);
+        advanceLfo(lfo, step);
+        outputLeft[i] = runChannel(left, chain, xL, lfo.sine);
+        outputRight[i] = runChannel(right, chain, xR, lfo.cosine);
     }
+    m.lfo = lfo;
+    m.left = left;
+    m.right = right;
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
