@@ -16,6 +16,7 @@ int bufferLength(double seconds, double sampleRate) noexcept
 template <typename Filter> void resizeAndRestart(Filter& filter, int length)
 {
     filter.buffer.resize(static_cast<std::size_t>(length), 0.0f);
+    filter.length = length;
     filter.position = 0;
 }
 } // namespace
@@ -32,9 +33,9 @@ float SpringReverbEffect::Comb::step(float input) noexcept
 {
     auto& slot = buffer[static_cast<std::size_t>(position)];
     const float output = slot;
-    memory = output * (1.0f - damping) + memory * damping;
+    memory = output * undamped + memory * damping;
     slot = input + memory * feedback;
-    if (++position >= static_cast<int>(buffer.size()))
+    if (++position >= length)
         position = 0;
     return output;
 }
@@ -45,7 +46,7 @@ float SpringReverbEffect::AllPass::step(float input) noexcept
     const float delayed = slot;
     const float written = input + feedback * delayed;
     slot = written;
-    if (++position >= static_cast<int>(buffer.size()))
+    if (++position >= length)
         position = 0;
     return delayed - feedback * written;
 }
@@ -80,6 +81,7 @@ void SpringReverbEffect::setSettings(const EffectSettings::SpringReverb& newSett
     {
         comb.feedback = feedback;
         comb.damping = damping;
+        comb.undamped = 1.0f - damping;
     }
 
     settings = newSettings;

@@ -40,9 +40,11 @@ private:
     struct Comb
     {
         std::vector<float> buffer;
+        int length = 0; // the buffer's size, kept as an int for the wrap test
         int position = 0;
         float feedback = 0.0f;
         float damping = 0.0f;
+        float undamped = 1.0f; // 1 - damping
         float memory = 0.0f;
 
         float step(float input) noexcept;
@@ -51,6 +53,7 @@ private:
     struct AllPass
     {
         std::vector<float> buffer;
+        int length = 0;
         int position = 0;
         float feedback = 0.5f;
 
