@@ -149,10 +149,13 @@ void deleteInstance(EffectModuleDescriptor* handle)
 
 float chorusLfoValue(const float* sineTable, float phase)
 {
-    float position = (phase - std::floor(phase)) * static_cast<float>(kChorusSineTableSize);
+    // A phase within the first cycle needs no wrap (the left LFO's always is).
+    const float wrapped = phase > 0.0f && phase < 1.0f ? phase : phase - std::floor(phase);
+    float position = wrapped * static_cast<float>(kChorusSineTableSize);
     if (!(position >= 0.0f && position < static_cast<float>(kChorusSineTableSize)))
         position = 0.0f; // a NaN phase, or a fraction that rounded up to a whole cycle
-    const float whole = std::floor(position);
+    // Not negative here, so truncating is flooring.
+    const float whole = static_cast<float>(static_cast<std::int32_t>(position));
     const float fraction = position - whole;
     const auto index = static_cast<std::int32_t>(whole) & kTableMask;
     return sineTable[index] * (1.0f - fraction) + sineTable[(index + 1) & kTableMask] * fraction;

@@ -31,7 +31,8 @@ inline Sample readInterpolatedTap(const Sample* line, std::int32_t lengthMask, s
     if (second > maxTap)
         second = maxTap;
 
-    const Sample fraction = delay - std::floor(delay);
+    // Above zero the whole part is already the floor.
+    const Sample fraction = delay - (delay > Sample(0) ? static_cast<Sample>(whole) : std::floor(delay));
     // writeIndex is in 0..lengthMask and the taps are below the length, so adding the length keeps both positive.
     const std::int32_t length = lengthMask + 1;
     return line[(writeIndex - first + length) & lengthMask] * (Sample(1) - fraction)
