@@ -109,7 +109,7 @@ void processStereo(std::int32_t count, const float* inputLeft, const float* inpu
 
         m.lineLeft[m.writeIndex] = xL;
         const float next = m.phase + increment;
-        m.phase = next - std::floor(next);
+        m.phase = next > 0.0f && next < 1.0f ? next : next - std::floor(next);
         const float lfoLeft = chorusLfoValue(m.sineTable, m.phase);
         m.smoothedDelay = 0.999f * m.smoothedDelay + 0.001f * delay;
         const float delayLeft = m.halfRate * m.smoothedDelay * (1.0f + depth * lfoLeft);
