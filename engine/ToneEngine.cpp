@@ -181,30 +181,27 @@ void ToneEngine::runPostModelStages(float* left, float* right, int numSamples) n
 {
     const float makeup = decibelsToGain(makeupGainDb(builtAmpModel, makeupGainOverrideDb()));
     const float master = decibelsToGain(masterGainDb(ampSettings.master));
-    auto& bass = toneStage[0];
-    auto& middle = toneStage[1];
-    auto& treble = toneStage[2];
-    auto& presence = toneStage[3];
+    runPostModelChannel(left, numSamples, &StereoBiquad::left, highPassLeft, makeup, master);
+    if (right != nullptr)
+        runPostModelChannel(right, numSamples, &StereoBiquad::right, highPassRight, makeup, master);
+}
 
-    scale(left, numSamples, makeup);
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = treble.left.processSample(middle.left.processSample(bass.left.processSample(left[i])));
-    presence.left.process(left, numSamples);
-    scale(left, numSamples, master);
-    highPassLeft.process(left, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = softClip(left[i]);
+void ToneEngine::runPostModelChannel(float* samples, int numSamples, Biquad StereoBiquad::*side, Biquad& highPass,
+                                     float makeup, float master) noexcept
+{
+    auto& bass = toneStage[0].*side;
+    auto& middle = toneStage[1].*side;
+    auto& treble = toneStage[2].*side;
+    auto& presence = toneStage[3].*side;
 
-    if (right == nullptr)
-        return;
-    scale(right, numSamples, makeup);
+    scale(samples, numSamples, makeup);
     for (int i = 0; i < numSamples; ++i)
-        right[i] = treble.right.processSample(middle.right.processSample(bass.right.processSample(right[i])));
-    presence.right.process(right, numSamples);
-    scale(right, numSamples, master);
-    highPassRight.process(right, numSamples);
+        samples[i] = treble.processSample(middle.processSample(bass.processSample(samples[i])));
+    presence.process(samples, numSamples);
+    scale(samples, numSamples, master);
+    highPass.process(samples, numSamples);
     for (int i = 0; i < numSamples; ++i)
-        right[i] = softClip(right[i]);
+        samples[i] = softClip(samples[i]);
 }
 
 void ToneEngine::runModels(float* left, float* right, int numSamples) noexcept

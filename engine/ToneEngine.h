@@ -68,8 +68,6 @@ private:
     void loadBuiltInModels();
 
     void runModels(float* left, float* right, int numSamples) noexcept;
-    // Makeup gain, tone stage, master, high-pass and soft clip; the right channel is skipped when null.
-    void runPostModelStages(float* left, float* right, int numSamples) noexcept;
     void runEffectChain(float* left, float* right, int numSamples) noexcept;
     void runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept;
     void runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float* left, float* right,
@@ -81,6 +79,11 @@ private:
     {
         Biquad left, right;
     };
+
+    // Makeup gain, tone stage, master, high-pass and soft clip; the right channel is skipped when null.
+    void runPostModelStages(float* left, float* right, int numSamples) noexcept;
+    void runPostModelChannel(float* samples, int numSamples, Biquad StereoBiquad::*side, Biquad& highPass,
+                             float makeup, float master) noexcept;
 
     ModuleHost modules; // the effect module instances and the variables the engine drives
     AmpSettings ampSettings;
