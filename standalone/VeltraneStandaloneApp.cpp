@@ -1,5 +1,7 @@
 #include "standalone/VeltraneStandaloneApp.h"
 
+#include "standalone/LeftoverDialogs.h"
+
 namespace
 {
 // The holder's own retry rhythm for a quit that first has to dismiss modal windows.
@@ -49,6 +51,7 @@ void VeltraneStandaloneApp::initialise(const juce::String&)
 
 void VeltraneStandaloneApp::shutdown()
 {
+    veltrane::deleteLeftoverDialogs();
     headlessHolder = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
