@@ -90,6 +90,8 @@ bool waitFor(std::chrono::milliseconds bound, Condition condition)
 }
 } // namespace
 
+void ignoreXErrors() { XSetErrorHandler(ignoreXError); }
+
 bool waitForViewableWindow(const std::string& displayName, const std::string& title, std::chrono::milliseconds bound)
 {
     const auto display = openDisplay(displayName);

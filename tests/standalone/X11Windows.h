@@ -13,4 +13,9 @@ bool waitForViewableWindow(const std::string& display, const std::string& title,
 // before the click (a menu or dialog it opened). False when the window is missing or nothing opened within `bound`.
 bool clickOpensWindow(const std::string& display, const std::string& title, int x, int y,
                       std::chrono::milliseconds bound);
+
+// From now on, X errors in this process are ignored. The framework installs such a handler only inside an
+// application; on a bare server without a window manager some atoms it sets are missing, and Xlib's default
+// handler would end the process for that.
+void ignoreXErrors();
 } // namespace veltrane::testing
