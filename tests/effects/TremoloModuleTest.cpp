@@ -98,6 +98,11 @@ struct WaveCase
     float depth;
 };
 
+void PrintTo(const WaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TremoloWave : public ::testing::TestWithParam<WaveCase>
 {
 };
@@ -189,20 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Tremolo, TremoloSlowWave,
                          ::testing::Values(SlowCase{48000, 0.3f, 0.05}, SlowCase{96000, 0.3f, 0.05},
                                            SlowCase{48000, 0.6f, 0.5}));
 
-struct CellCase
-{
-    const char* name;
-    std::int32_t rate;
-    float freq;
-    float depth;
-};
-
-void PrintTo(const CellCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class TremoloCell : public ::testing::TestWithParam<CellCase>
+class TremoloCell : public ::testing::TestWithParam<WaveCase>
 {
 };
 
@@ -210,7 +202,7 @@ TEST_P(TremoloCell, GainFollowsTheCellsRecurrenceFromDark)
 {
     // The lamp and cell stepped sample by sample from a cleared (dark) cell, written out apart from the module: the
     // cell's time constant is 60 ms dark and falls twelvefold as it lights, so its rise and lag show in every cycle.
-    const CellCase& c = GetParam();
+    const WaveCase& c = GetParam();
     ModuleTestHost tremolo(makeTremoloModule, c.rate);
     auto& m = tremolo.state<TremoloModule>();
     m.freq = c.freq;
@@ -234,7 +226,7 @@ TEST_P(TremoloCell, GainFollowsTheCellsRecurrenceFromDark)
     }
 }
 
-const CellCase kCellCases[] = {
+const WaveCase kCellCases[] = {
     {"Default48k", 48000, 5.0f, 0.5f},
     {"EngineDefault44k", 44100, 5.0f, 0.6f},
     {"Full48k", 48000, 5.0f, 1.0f},
