@@ -1,6 +1,5 @@
 #include "engine/ParameterReaders.h"
 
-#include "engine/ParameterIds.h"
 #include "engine/ParameterTable.h"
 
 namespace veltrane
@@ -14,10 +13,8 @@ ParameterReaders::ParameterReaders(juce::AudioProcessorValueTreeState& tree)
         amp[i] = tree.getParameter(ampSettingRows()[i].parameterId);
     for (std::size_t i = 0; i < effects.size(); ++i)
         effects[i] = tree.getRawParameterValue(effectSettingRows()[i].parameterId);
-    const char* gateIds[] = {param::noiseGateThreshold, param::noiseGateRatio, param::noiseGateAttack,
-                             param::noiseGateRelease};
     for (std::size_t i = 0; i < gate.size(); ++i)
-        gate[i] = tree.getRawParameterValue(gateIds[i]);
+        gate[i] = tree.getRawParameterValue(noiseGateControlIds[i]);
 }
 
 float plainValueOr(const std::atomic<float>* value, const char* id)

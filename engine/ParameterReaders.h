@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineSettingsMap.h"
+#include "engine/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,6 +10,10 @@
 
 namespace veltrane
 {
+// The gate's controls, in the order NoiseGate::setControls takes them.
+inline constexpr std::array<const char*, 4> noiseGateControlIds {param::noiseGateThreshold, param::noiseGateRatio,
+                                                                 param::noiseGateAttack, param::noiseGateRelease};
+
 // The tree's parameters looked up once, so the audio thread reads each block's values without searching by id.
 // A parameter the tree lacks stays null and reads as its default.
 struct ParameterReaders
@@ -18,7 +23,7 @@ struct ParameterReaders
     juce::RangedAudioParameter* ampModel = nullptr;
     std::array<juce::RangedAudioParameter*, 6> amp {};                   // in ampSettingRows order
     std::array<const std::atomic<float>*, effectSettingCount> effects {}; // in effectSettingRows order
-    std::array<const std::atomic<float>*, 4> gate {};                     // threshold, ratio, attack, release
+    std::array<const std::atomic<float>*, 4> gate {};                     // in noiseGateControlIds order
     const std::atomic<float>* gateOn = nullptr;
     juce::AudioParameterChoice* inputSource = nullptr;
 };

@@ -1,6 +1,5 @@
 // Once per block: every sound parameter is read and handed to the engine and the gate as plain records.
 #include "engine/EngineSettingsMap.h"
-#include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
 
 #include <cmath>
@@ -29,9 +28,9 @@ void VeltraneAudioProcessor::syncParametersToEngine()
     toneEngine->setAmpSettings(amp);
     toneEngine->setEffectSettings(effects);
 
-    noiseGate.setControls(plainValueOr(readers.gate[0], param::noiseGateThreshold),
-                          plainValueOr(readers.gate[1], param::noiseGateRatio),
-                          plainValueOr(readers.gate[2], param::noiseGateAttack),
-                          plainValueOr(readers.gate[3], param::noiseGateRelease));
+    std::array<float, noiseGateControlIds.size()> gate {};
+    for (std::size_t i = 0; i < gate.size(); ++i)
+        gate[i] = plainValueOr(readers.gate[i], noiseGateControlIds[i]);
+    noiseGate.setControls(gate[0], gate[1], gate[2], gate[3]);
 }
 } // namespace veltrane
