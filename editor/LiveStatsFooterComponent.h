@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/MeterValues.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace veltrane
+{
+// The strip at the bottom of the main view: "LIVE STATS" and seven readings of the processed output in equal
+// columns. No children and no mouse handling; the editor's timer hands it each new snapshot.
+class LiveStatsFooterComponent : public juce::Component
+{
+public:
+    LiveStatsFooterComponent() = default;
+
+    void paint(juce::Graphics& g) override;
+
+    // One timer tick: keeps the copy and repaints.
+    void showStats(const MeterValues::Snapshot& snapshot);
+
+    MeterValues::Snapshot stats;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LiveStatsFooterComponent)
+};
+} // namespace veltrane
