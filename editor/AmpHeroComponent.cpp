@@ -1,6 +1,5 @@
 #include "editor/AmpHeroComponent.h"
 
-#include "editor/CardBackground.h"
 #include "editor/CardLabel.h"
 #include "editor/CardLayout.h"
 #include "editor/EditorFonts.h"
@@ -42,7 +41,7 @@ AmpHeroComponent::~AmpHeroComponent()
         it->reset();
 }
 
-void AmpHeroComponent::paint(juce::Graphics& g) { CardBackground::paint(g, getWidth(), getHeight()); }
+void AmpHeroComponent::paint(juce::Graphics& g) { background.paint(g, getWidth(), getHeight()); }
 
 void AmpHeroComponent::resized()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AmpKnobs.h"
+#include "editor/CardBackground.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,6 +25,8 @@ public:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, ampKnobs.size()> knobAttachments;
 
 private:
+    CardBackground background;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmpHeroComponent)
 };
 } // namespace veltrane

@@ -1,7 +1,6 @@
 #include "editor/AmpInfoCardComponent.h"
 
 #include "editor/AmpModelItems.h"
-#include "editor/CardBackground.h"
 #include "editor/CardLabel.h"
 #include "editor/CardLayout.h"
 #include "editor/EditorFonts.h"
@@ -48,7 +47,7 @@ void AmpInfoCardComponent::updateDescription()
                              juce::dontSendNotification);
 }
 
-void AmpInfoCardComponent::paint(juce::Graphics& g) { CardBackground::paint(g, getWidth(), getHeight()); }
+void AmpInfoCardComponent::paint(juce::Graphics& g) { background.paint(g, getWidth(), getHeight()); }
 
 void AmpInfoCardComponent::resized()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/CardBackground.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace veltrane
@@ -27,6 +29,8 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modelAttachment;
 
 private:
+    CardBackground background;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AmpInfoCardComponent)
 };
 } // namespace veltrane

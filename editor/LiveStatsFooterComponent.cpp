@@ -1,6 +1,5 @@
 #include "editor/LiveStatsFooterComponent.h"
 
-#include "editor/CardBackground.h"
 #include "editor/CardLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/LiveStatsRows.h"
@@ -17,7 +16,7 @@ void LiveStatsFooterComponent::showStats(const MeterValues::Snapshot& snapshot)
 void LiveStatsFooterComponent::paint(juce::Graphics& g)
 {
     // A flat strip: the cards' panel without their shadow and with a fainter outline.
-    CardBackground::paint(g, getWidth(), getHeight(), 0x1f, false);
+    background.paint(g, getWidth(), getHeight());
 
     const auto layout = layOutLiveStats(getWidth(), getHeight());
     g.setColour(Theme::gold.withAlpha((juce::uint8) 0xeb));

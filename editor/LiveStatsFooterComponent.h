@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CardBackground.h"
 #include "engine/MeterValues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +22,8 @@ public:
     MeterValues::Snapshot stats;
 
 private:
+    CardBackground background { 0x1f, false };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LiveStatsFooterComponent)
 };
 } // namespace veltrane

@@ -1,6 +1,5 @@
 #include "editor/OutputMeterCardComponent.h"
 
-#include "editor/CardBackground.h"
 #include "editor/CardLabel.h"
 #include "editor/CardLayout.h"
 #include "editor/EditorFonts.h"
@@ -46,7 +45,9 @@ void OutputMeterCardComponent::showPeak(float peakLeftDb)
     peakDb = PeakHold::usableLevel(peakLeftDb);
     PeakHold::advance(peakDb, holdDb, holdTicks);
     readoutLabel.setText(formatPeakReadout(peakDb), juce::dontSendNotification);
-    repaint();
+    // Only the meter moves; the label repaints itself when its text changes. Repainting the whole card would
+    // redraw the knob ten times a second for nothing.
+    repaint(OutputMeterScale(getWidth(), getHeight()).paintedArea());
 }
 
 void OutputMeterCardComponent::resized()
@@ -60,7 +61,7 @@ void OutputMeterCardComponent::resized()
 
 void OutputMeterCardComponent::paint(juce::Graphics& g)
 {
-    CardBackground::paint(g, getWidth(), getHeight());
+    background.paint(g, getWidth(), getHeight());
 
     const OutputMeterScale scale(getWidth(), getHeight());
     if (!scale.hasWell())

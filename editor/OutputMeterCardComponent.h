@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/CardBackground.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace veltrane
@@ -29,6 +31,8 @@ public:
     int holdTicks = 0;
 
 private:
+    CardBackground background;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OutputMeterCardComponent)
 };
 } // namespace veltrane

@@ -56,4 +56,9 @@ juce::Rectangle<int> OutputMeterScale::markBounds(int db) const noexcept
     const auto y = levelToY(static_cast<float>(db)) - 5.0f;
     return { static_cast<int>(std::lround(x + 17.0f)), static_cast<int>(std::lround(y)), 26, 10 };
 }
+juce::Rectangle<int> OutputMeterScale::paintedArea() const noexcept
+{
+    const auto meter = well().getUnion(holdBounds(0.0f)).getSmallestIntegerContainer();
+    return meter.getUnion(markBounds(marksDb.front())).getUnion(markBounds(marksDb.back()));
+}
 } // namespace veltrane

@@ -36,6 +36,9 @@ public:
 
     juce::Rectangle<int> markBounds(int db) const noexcept;
 
+    // Everything the meter draws (well, hold line, scale), so a new level repaints only that.
+    juce::Rectangle<int> paintedArea() const noexcept;
+
 private:
     float x, top, bottom;
 };

@@ -76,6 +76,17 @@ TEST(OutputMeterScale, SegmentsStackInsideTheWellWithAGap)
     }
 }
 
+TEST(OutputMeterScale, PaintedAreaHoldsEverythingTheMeterDraws)
+{
+    const OutputMeterScale scale(230, 280);
+    const auto area = scale.paintedArea().toFloat();
+    EXPECT_TRUE(area.contains(scale.well()));
+    for (const float db : { 0.0f, -59.9f, 6.0f })
+        EXPECT_TRUE(area.contains(scale.holdBounds(db))) << db;
+    for (const int db : OutputMeterScale::marksDb)
+        EXPECT_TRUE(area.contains(scale.markBounds(db).toFloat())) << db;
+}
+
 TEST(OutputMeterScale, HoldLineOnlyAboveTheFloor)
 {
     EXPECT_FALSE(OutputMeterScale::showsHold(-60.0f));
