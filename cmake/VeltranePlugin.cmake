@@ -44,6 +44,14 @@ endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The editor's pictures (the header logo, the pedal pictures), compiled into both deliverables.
+file(GLOB VELTRANE_EDITOR_RESOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/editor/resources/*.png")
+if(VELTRANE_EDITOR_RESOURCES)
+    juce_add_binary_data(VeltraneEditorResources NAMESPACE EditorResources HEADER_NAME EditorResources.h
+        SOURCES ${VELTRANE_EDITOR_RESOURCES})
+    target_link_libraries(Veltrane PRIVATE VeltraneEditorResources)
+endif()
+
 # The standalone program also offers JACK devices (libjack is opened at run time, its headers are needed to build).
 # Only the device module's own source reads the flag.
 set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
