@@ -3,6 +3,7 @@
 #include "editor/ContentLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/HeaderTexts.h"
+#include "editor/Theme.h"
 #include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 
@@ -38,7 +39,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
 void VeltraneEditorContent::paint(juce::Graphics& g)
 {
     const auto height = (float) getHeight();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff141216), 0.0f, 0.0f, juce::Colour(0xff08060a), 0.0f,
+    g.setGradientFill(juce::ColourGradient(Theme::backgroundTop, 0.0f, 0.0f, Theme::backgroundBottom, 0.0f,
                                            height, false));
     g.fillAll();
     g.setColour(juce::Colour(0x26000000));
