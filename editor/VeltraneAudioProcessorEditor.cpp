@@ -1,6 +1,7 @@
 #include "editor/VeltraneAudioProcessorEditor.h"
 
 #include "editor/EditorSizing.h"
+#include "editor/GenerateToast.h"
 #include "engine/VeltraneAudioProcessor.h"
 
 namespace veltrane
@@ -34,5 +35,18 @@ void VeltraneAudioProcessorEditor::resized()
         return;
     content->setBounds(0, 0, editorsize::designWidth, editorsize::designHeight);
     content->setTransform(juce::AffineTransform::scale(editorsize::contentScale(getWidth())));
+}
+
+void VeltraneAudioProcessorEditor::showPresetToast(const juce::String& title, const juce::String& message,
+                                                   ToastKind kind)
+{
+    if (content != nullptr)
+        ui::GenerateToast::show(*content, title, message, (int) kind);
+}
+
+void VeltraneAudioProcessorEditor::showPresetName(const juce::String& name)
+{
+    if (content != nullptr)
+        content->header.setPresetName(name);
 }
 } // namespace veltrane

@@ -5,7 +5,6 @@
 #include "editor/HeaderTexts.h"
 #include "editor/Utf8.h"
 #include "editor/VeltraneAudioProcessorEditor.h"
-#include "editor/WebPresetFeedback.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/MessagePump.h"
 
@@ -149,32 +148,31 @@ TEST(EditorLifetime, CreateEditorGivesTheVeltraneEditorAndClosingLeavesNothingBe
     testing::pumpPendingMessages();
 }
 
-TEST(WebPresetFeedback, ShowsOnTheOpenEditorOnly)
+TEST(PresetFeedback, TheActiveEditorShowsTheToastAndTheName)
 {
     VeltraneAudioProcessor processor;
-    showWebPresetResult(processor, true, "Plexi Crunch"); // no editor: nothing to show, nothing kept
-
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    // How the poller finds it: the processor's active editor.
+    auto* feedback = dynamic_cast<auth::PresetFeedback*>(processor.getActiveEditor());
+    ASSERT_NE(feedback, nullptr);
     auto& content = *dynamic_cast<VeltraneAudioProcessorEditor&>(*editor).getContent();
-    const auto toasts = [&content] { return testing::toastsOn(content); };
-    EXPECT_TRUE(toasts().empty());
 
-    showWebPresetResult(processor, true, "Plexi Crunch");
-    ASSERT_EQ(toasts().size(), 1u);
-    EXPECT_EQ(toasts()[0]->title, "Loaded from web");
-    EXPECT_EQ(toasts()[0]->message, "Plexi Crunch");
-    EXPECT_EQ(toasts()[0]->kind, ui::GenerateToast::amber);
+    feedback->showPresetToast("Loaded from web", "Plexi Crunch", auth::PresetFeedback::ToastKind::amber);
+    feedback->showPresetName("Plexi Crunch");
+    feedback->showPresetToast("Load failed", "A preset arrived from the web but failed to apply.",
+                              auth::PresetFeedback::ToastKind::red);
+    const auto toasts = testing::toastsOn(content);
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0]->title, "Loaded from web");
+    EXPECT_EQ(toasts[0]->message, "Plexi Crunch");
+    EXPECT_EQ(toasts[0]->kind, ui::GenerateToast::amber);
+    EXPECT_EQ(toasts[1]->kind, ui::GenerateToast::red);
     EXPECT_EQ(content.header.presetName, "Plexi Crunch");
-
-    showWebPresetResult(processor, false, {});
-    ASSERT_EQ(toasts().size(), 2u);
-    EXPECT_EQ(toasts()[1]->title, "Load failed");
-    EXPECT_EQ(toasts()[1]->message, "A preset arrived from the web but failed to apply.");
-    EXPECT_EQ(toasts()[1]->kind, ui::GenerateToast::red);
-    EXPECT_EQ(content.header.presetName, "Plexi Crunch"); // a failure leaves the name
+    EXPECT_EQ(content.header.presetNameLabel.getText(), "Plexi Crunch");
 
     processor.editorBeingDeleted(editor.get());
     editor.reset();
+    EXPECT_EQ(processor.getActiveEditor(), nullptr);
     testing::pumpPendingMessages();
 }
 } // namespace
