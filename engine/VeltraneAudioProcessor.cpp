@@ -139,7 +139,10 @@ bool VeltraneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VeltraneAudioProcessor::createEditor()
 {
-    return new VeltraneAudioProcessorEditor(*this);
+    auto* editor = new VeltraneAudioProcessorEditor(*this);
+    if (! isHeadlessMode())
+        updateChecker.editorAttached();
+    return editor;
 }
 
 bool VeltraneAudioProcessor::hasEditor() const { return true; }

@@ -148,7 +148,8 @@ int main(int argc, char** argv)
     const juce::String mode = argc > 1 ? argv[1] : "";
     if (mode == "snapshots" && argc == 3)
     {
-        unsetenv("DISPLAY");
+        // No display, and one the framework's fallback to ":0.0" cannot find either.
+        setenv("DISPLAY", ":65000", 1);
         juce::ScopedJuceInitialiser_GUI gui;
         return snapshots(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
     }
