@@ -5,6 +5,7 @@
 #include "editor/CardLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/Theme.h"
+#include "editor/Utf8.h"
 #include "engine/ParameterIds.h"
 
 namespace veltrane
@@ -16,7 +17,7 @@ AmpInfoCardComponent::AmpInfoCardComponent(juce::AudioProcessorValueTreeState& t
     addAndMakeVisible(headingLabel);
 
     for (size_t i = 0; i < ampModelItems.size(); ++i)
-        modelBox.addItem(juce::String::fromUTF8(ampModelItems[i].text), static_cast<int>(i) + 1);
+        modelBox.addItem(utf8(ampModelItems[i].text), static_cast<int>(i) + 1);
     addAndMakeVisible(modelBox);
 
     modelAttachment =
@@ -42,7 +43,7 @@ void AmpInfoCardComponent::updateDescription()
 {
     const int id = modelBox.getSelectedId();
     const bool known = id >= 1 && id <= static_cast<int>(ampModelItems.size());
-    descriptionLabel.setText(known ? juce::String::fromUTF8(ampModelItems[static_cast<size_t>(id - 1)].description)
+    descriptionLabel.setText(known ? utf8(ampModelItems[static_cast<size_t>(id - 1)].description)
                                    : juce::String(),
                              juce::dontSendNotification);
 }

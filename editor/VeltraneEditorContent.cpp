@@ -15,11 +15,17 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters)
+    : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
+      outputMeterCard(owner.parameters)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
     addAndMakeVisible(header);
+
+    addAndMakeVisible(ampInfoCard);
+    addAndMakeVisible(ampHero);
+    addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(liveStats);
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
@@ -50,12 +56,19 @@ void VeltraneEditorContent::resized()
 {
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
+    ampInfoCard.setBounds(layout.ampInfoCard);
+    outputMeterCard.setBounds(layout.outputMeterCard);
+    ampHero.setBounds(layout.ampHero);
+    liveStats.setBounds(layout.liveStats);
     scrollHint.setBounds(layout.scrollHint);
 }
 
 void VeltraneEditorContent::timerCallback()
 {
-    // The output card's levels and readout and the live statistics take the meter snapshot first, when they exist.
+    // One value after the other, without a lock: a snapshot may mix two consecutive blocks, which no reading minds.
+    const auto meters = processor.meterValues.snapshot();
+    outputMeterCard.showPeak(meters.peakLeftDb);
+    liveStats.showStats(meters);
 
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "editor/AmpHeroComponent.h"
+#include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
+#include "editor/LiveStatsFooterComponent.h"
+#include "editor/OutputMeterCardComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,8 +46,13 @@ public:
     bool updateToastShown = false;
 
     HeaderBarComponent header;
-    // The amp cards, output meter, tone summary, live statistics and link banner, then the fifteen effect strips and
-    // the pedal rack, are declared here in that order when they arrive; the hint line belongs under the rack.
+    AmpInfoCardComponent ampInfoCard;
+    AmpHeroComponent ampHero;
+    OutputMeterCardComponent outputMeterCard;
+    // The tone summary goes here, between the output card and the live statistics.
+    LiveStatsFooterComponent liveStats;
+    // The link banner, then the fifteen effect strips and the pedal rack, are declared here in that order when they
+    // arrive; the hint line belongs under the rack.
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.

@@ -4,6 +4,7 @@
 #include "editor/LiveStatsRows.h"
 #include "editor/OutputMeterCardComponent.h"
 #include "editor/OutputMeterScale.h"
+#include "editor/VeltraneAudioProcessorEditor.h"
 #include "editor/VeltraneLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,25 @@ struct ExampleAmpModel
     ExampleAmpModel() { ProcessorFeed::installExampleModel(0); }
 };
 
-// The output card and the footer fed from a running processor, one timer step per 100 ms of audio.
+// The editor's output card and footer fed from a running processor: the content's timer step after every 100 ms
+// of audio (the test calls it; nothing pumps the message loop meanwhile).
 struct MetersOnCards : ::testing::Test
 {
     ExampleAmpModel model;
     VeltraneAudioProcessor processor;
     ProcessorFeed feed { processor };
-    OutputMeterCardComponent card { processor.parameters };
-    LiveStatsFooterComponent footer;
+    VeltraneAudioProcessorEditor editor { processor };
+    VeltraneEditorContent& content { *editor.getContent() };
+    OutputMeterCardComponent& card { content.outputMeterCard };
+    LiveStatsFooterComponent& footer { content.liveStats };
     MeterValues::Snapshot last;
     std::vector<float> holdTrace;
     size_t lastNewMaximum = 0;
 
     void tick()
     {
+        content.timerCallback();
         last = processor.meterValues.snapshot();
-        card.showPeak(last.peakLeftDb);
-        footer.showStats(last);
         if (card.holdTicks == 15)
             lastNewMaximum = holdTrace.size();
         holdTrace.push_back(card.holdDb);
@@ -104,7 +107,15 @@ juce::Image paintOf(juce::Component& component, int width, int height)
     return image;
 }
 
-TEST_F(MetersOnCards, MeterSegmentsLightUpToThePeakAndTheHoldLineShows)
+// Cards on their own, painted through the editor's look-and-feel.
+struct CardPaint : ::testing::Test
+{
+    VeltraneAudioProcessor processor;
+    OutputMeterCardComponent card { processor.parameters };
+    LiveStatsFooterComponent footer;
+};
+
+TEST_F(CardPaint, MeterSegmentsLightUpToThePeakAndTheHoldLineShows)
 {
     card.peakDb = -3.0f;
     card.holdDb = -30.0f;
@@ -124,7 +135,7 @@ TEST_F(MetersOnCards, MeterSegmentsLightUpToThePeakAndTheHoldLineShows)
     EXPECT_GT(hold.getBrightness(), 0.75f);
 }
 
-TEST_F(MetersOnCards, CardsSmallerThanTheirDesignPaintWithoutFailing)
+TEST_F(CardPaint, CardsSmallerThanTheirDesignPaintWithoutFailing)
 {
     card.peakDb = 0.0f;
     card.holdDb = -6.0f;
