@@ -117,7 +117,16 @@ bool StemWriter::writePending()
 void StemWriter::fail(const juce::String& reason)
 {
     if (failure.isEmpty())
-        failure = reason;
+    {
+        // A short write leaves no error code behind; a volume with no room left says what happened.
+        constexpr juce::int64 nearlyFull = 64 * 1024;
+        if (reason.isNotEmpty())
+            failure = reason;
+        else if (file != juce::File() && file.getBytesFreeOnVolume() < nearlyFull)
+            failure = "the disk is full";
+        else
+            failure = "the file could not be written";
+    }
     failed.store(true);
 }
 
@@ -146,7 +155,9 @@ StemWriter::Outcome StemWriter::finish()
     const bool whole = !failed.load() && (!checkFile || file.getSize() == expectedSize);
     if (!whole)
     {
-        result.error = failure.isNotEmpty() ? failure : juce::String("the disk is full or could not be written");
+        if (failure.isEmpty())
+            fail({});
+        result.error = failure;
         if (file.existsAsFile())
         {
             const auto frames = repairWavLength(file, dataStart, bytesPerFrame);

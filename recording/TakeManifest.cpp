@@ -14,6 +14,12 @@ namespace
 // take.json is a few kilobytes; anything far larger is not one of ours.
 constexpr juce::int64 maxManifestBytes = 1 << 20;
 
+// The framework counts arrays as objects too.
+bool isJsonObject(const juce::var& v)
+{
+    return v.isObject() && !v.isArray() && v.getDynamicObject() != nullptr;
+}
+
 juce::var textOrNull(const juce::String& text)
 {
     return text.isEmpty() ? juce::var() : juce::var(text);
@@ -129,11 +135,11 @@ void fillFrom(const juce::var& json, TakeManifest& m)
     m.files.clear();
     if (const auto* files = json["files"].getArray())
         for (const auto& element : *files)
-            if (element.isObject())
+            if (isJsonObject(element))
                 m.files.push_back({textOf(element, "role"), textOf(element, "file"), boolOf(element, "uploaded")});
 
     m.video.reset();
-    if (const auto& v = json["video_meta"]; v.isObject())
+    if (const auto& v = json["video_meta"]; isJsonObject(v))
     {
         TakeManifest::VideoMeta video;
         video.deviceName = textOf(v, "device_name");
@@ -154,7 +160,7 @@ void fillFrom(const juce::var& json, TakeManifest& m)
     }
 
     m.grid.reset();
-    if (const auto& g = json["grid"]; g.isObject())
+    if (const auto& g = json["grid"]; isJsonObject(g))
         m.grid = TakeManifest::Grid{numberOf(g, "bpm"), integerOf(g, "beats_per_bar"), integerOf(g, "count_in_bars"),
                                     numberOf(g, "grid_start_seconds"), boolOf(g, "click_during_take")};
 
@@ -163,7 +169,7 @@ void fillFrom(const juce::var& json, TakeManifest& m)
                                                                          : TakeManifest::UploadState::notApproved;
 
     m.mix.reset();
-    if (const auto& x = json["mix"]; x.isObject())
+    if (const auto& x = json["mix"]; isJsonObject(x))
     {
         const TakeManifest::Mix mix{numberOf(x, "wet_db"), numberOf(x, "backing_db")};
         if (mix.wetDb != 0.0 || mix.backingDb != 0.0)
@@ -171,7 +177,7 @@ void fillFrom(const juce::var& json, TakeManifest& m)
     }
 
     m.trim.reset();
-    if (const auto& t = json["trim"]; t.isObject())
+    if (const auto& t = json["trim"]; isJsonObject(t))
         m.trim = TakeManifest::Trim{numberOf(t, "start_seconds"), numberOf(t, "end_seconds")};
 }
 
@@ -227,7 +233,7 @@ bool readTakeManifest(const juce::File& folder, TakeManifest& manifest, juce::St
         return false;
     }
     const auto json = juce::JSON::parse(file.loadFileAsString());
-    if (!json.isObject())
+    if (!isJsonObject(json))
     {
         setError(error, file.getFullPathName() + " is not a JSON object.");
         return false;

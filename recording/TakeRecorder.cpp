@@ -89,16 +89,7 @@ TakeRecorder::~TakeRecorder()
         const std::lock_guard<std::mutex> guard(sentinel->lock);
         sentinel->alive = false;
     }
-    clearWriterPointers();
-    const bool letGo = waitForAudioThread();
-    std::shared_ptr<WriterSet> set;
-    {
-        const std::lock_guard<std::mutex> guard(takeLock);
-        set = std::move(writers);
-        writers.reset();
-    }
-    if (!letGo && set != nullptr)
-        park(set);
+    auto set = takeWritersFromAudioThread();
     set.reset(); // when the audio thread let go, the stems are completed here
     sentinel.reset();
     onStateChanged = nullptr;
@@ -178,22 +169,9 @@ void TakeRecorder::stop(bool aborted, const juce::String& message)
     if (state.load() != RecState::recording)
         return;
 
-    clearWriterPointers();
-    const bool letGo = waitForAudioThread();
-    std::shared_ptr<WriterSet> set;
-    {
-        const std::lock_guard<std::mutex> guard(takeLock);
-        set = std::move(writers);
-        writers.reset();
-    }
+    auto set = takeWritersFromAudioThread();
     state.store(RecState::saving);
     report(RecState::saving, message);
-
-    if (!letGo && set != nullptr)
-    {
-        park(set);
-        set.reset();
-    }
     finaliseAsync(std::move(set), aborted, message);
 }
 
@@ -237,6 +215,25 @@ std::atomic<StemWriter*>& TakeRecorder::pointerFor(Stem stem) noexcept
         case Stem::backing: break;
     }
     return backingWriter;
+}
+
+std::shared_ptr<TakeRecorder::WriterSet> TakeRecorder::takeWritersFromAudioThread()
+{
+    // Cleared before the counter is read: once it reads 0, no block can still reach the old writers.
+    clearWriterPointers();
+    const bool letGo = waitForAudioThread();
+    std::shared_ptr<WriterSet> set;
+    {
+        const std::lock_guard<std::mutex> guard(takeLock);
+        set = std::move(writers);
+        writers.reset();
+    }
+    if (!letGo && set != nullptr)
+    {
+        park(std::move(set));
+        return {};
+    }
+    return set;
 }
 
 void TakeRecorder::clearWriterPointers() noexcept

@@ -105,6 +105,8 @@ public:
 
 private:
     std::atomic<StemWriter*>& pointerFor(Stem stem) noexcept;
+    // The current writer set, once the audio thread has let go of it; null when it did not in time (then parked).
+    std::shared_ptr<WriterSet> takeWritersFromAudioThread();
     void clearWriterPointers() noexcept;
     bool waitForAudioThread() const;
     void report(RecState newState, const juce::String& message);
