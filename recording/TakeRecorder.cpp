@@ -134,27 +134,35 @@ std::shared_ptr<TakeRecorder::WriterSet> TakeRecorder::openWriterSet(const juce:
     return set;
 }
 
-void TakeRecorder::beginTake(const juce::File& folder, const juce::String& prefix, int channels,
+bool TakeRecorder::beginTake(const juce::File& folder, const juce::String& prefix, int channels,
                              std::shared_ptr<WriterSet> writerSet)
 {
-    jassert(writerSet != nullptr && writerSet->dry && writerSet->wet && writerSet->backing);
-    auto* dry = writerSet->dry.get();
-    auto* wet = writerSet->wet.get();
-    auto* backing = writerSet->backing.get();
     {
-        const std::lock_guard<std::mutex> guard(takeLock);
-        takeFolder = folder;
-        takePrefix = prefix;
-        writers = std::move(writerSet);
+        const std::lock_guard<std::mutex> guard(startStopLock);
+        const auto current = state.load();
+        if (current == RecState::recording || current == RecState::saving || writerSet == nullptr
+            || writerSet->dry == nullptr || writerSet->wet == nullptr || writerSet->backing == nullptr)
+            return false;
+        auto* dry = writerSet->dry.get();
+        auto* wet = writerSet->wet.get();
+        auto* backing = writerSet->backing.get();
+        {
+            const std::lock_guard<std::mutex> takeGuard(takeLock);
+            takeFolder = folder;
+            takePrefix = prefix;
+            writers = std::move(writerSet);
+        }
+        numChannels.store(channels < 2 ? 1 : 2);
+        recordedSamples.store(0);
+        droppedSamples.store(0);
+        // The pointers go in before the state says recording.
+        dryWriter.store(dry);
+        wetWriter.store(wet);
+        backingWriter.store(backing);
+        state.store(RecState::recording);
     }
-    numChannels.store(channels < 2 ? 1 : 2);
-    recordedSamples.store(0);
-    droppedSamples.store(0);
-    // The pointers go in before the state says recording.
-    dryWriter.store(dry);
-    wetWriter.store(wet);
-    backingWriter.store(backing);
-    notifyRecording({});
+    report(RecState::recording, {});
+    return true;
 }
 
 void TakeRecorder::notifyRecording(const juce::String& message)
@@ -165,12 +173,15 @@ void TakeRecorder::notifyRecording(const juce::String& message)
 
 void TakeRecorder::stop(bool aborted, const juce::String& message)
 {
-    const std::lock_guard<std::mutex> stopping(stopLock);
-    if (state.load() != RecState::recording)
-        return;
-
-    auto set = takeWritersFromAudioThread();
-    state.store(RecState::saving);
+    std::shared_ptr<WriterSet> set;
+    {
+        // Reports go out after the lock, so a listener may start or stop a take itself.
+        const std::lock_guard<std::mutex> guard(startStopLock);
+        if (state.load() != RecState::recording)
+            return;
+        set = takeWritersFromAudioThread();
+        state.store(RecState::saving);
+    }
     report(RecState::saving, message);
     finaliseAsync(std::move(set), aborted, message);
 }

@@ -153,8 +153,9 @@ TEST(TakeLibrary, SharedFormatManagerReadsWavAndIsOneObject)
 {
     auto& formats = sharedFormatManager();
     EXPECT_EQ(&formats, &sharedFormatManager());
-    EXPECT_NE(formats.findFormatForFileExtension("wav"), nullptr);
-    EXPECT_NE(formats.findFormatForFileExtension("flac"), nullptr);
+    // What this build reads: the framework's basic formats on Linux.
+    for (const auto* extension : {"wav", "aiff", "flac", "ogg"})
+        EXPECT_NE(formats.findFormatForFileExtension(extension), nullptr) << extension;
 }
 } // namespace
 } // namespace veltrane::recording

@@ -60,7 +60,7 @@ protected:
         if (set == nullptr)
             set = TakeRecorder::openWriterSet(folder, prefix, rate, channels);
         ASSERT_NE(set, nullptr);
-        recorder->beginTake(folder, prefix, channels, std::move(set));
+        ASSERT_TRUE(recorder->beginTake(folder, prefix, channels, std::move(set)));
     }
 
     // One block into the three stems, the ramp continuing from the dry stem's count.
@@ -112,6 +112,9 @@ TEST_F(TakeFixture, AStopReportsSavingAtOnceAndIdleOnceTheStemsAreClosed)
 {
     begin();
     ASSERT_EQ(states(), std::vector<RecState>{RecState::recording});
+    // No second take over a running one: the new set is refused and the running one keeps its writers.
+    testing::ScratchFolder other("other");
+    EXPECT_FALSE(recorder->beginTake(other.get(), "x", 2, TakeRecorder::openWriterSet(other.get(), "x", rate, 2)));
     for (int k = 0; k < 50; ++k)
         feed();
     EXPECT_EQ(recorder->getRecordedSamples(), 50 * blockSize);
@@ -120,6 +123,7 @@ TEST_F(TakeFixture, AStopReportsSavingAtOnceAndIdleOnceTheStemsAreClosed)
     recorder->stop(false, {});
     EXPECT_EQ(recorder->getState(), RecState::saving);
     ASSERT_EQ(states(), (std::vector<RecState>{RecState::recording, RecState::saving}));
+    EXPECT_FALSE(recorder->beginTake(other.get(), "x", 2, TakeRecorder::openWriterSet(other.get(), "y", rate, 2)));
     feed(); // a block after the stop goes nowhere
     ASSERT_TRUE(pumpMessagesUntil([&] { return finished(log); }));
 
