@@ -2,12 +2,6 @@
 
 #include "support/TempHome.h"
 
-namespace juce
-{
-// The framework's own message pump for one message, used by its modal loops.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace veltrane::testing
 {
 ScratchFolder::ScratchFolder(const juce::String& name)
@@ -19,19 +13,6 @@ ScratchFolder::ScratchFolder(const juce::String& name)
 ScratchFolder::~ScratchFolder()
 {
     folder.deleteRecursively();
-}
-
-bool pumpMessagesUntil(const std::function<bool()>& done, int maxMs)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() - start > juce::uint32(maxMs))
-            return done();
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
 }
 
 void StateLog::attach(recording::TakeRecorder& recorder)

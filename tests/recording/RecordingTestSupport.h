@@ -2,6 +2,7 @@
 
 #include "recording/RecState.h"
 #include "recording/TakeRecorder.h"
+#include "support/MessagePump.h"
 
 #include <JuceHeader.h>
 
@@ -21,9 +22,6 @@ public:
 private:
     juce::File folder;
 };
-
-// Runs the message loop (this thread is the message thread) until done() holds or maxMs passed; returns done().
-bool pumpMessagesUntil(const std::function<bool()>& done, int maxMs = 10000);
 
 // Every state report of a recorder, with whether it arrived on the message thread.
 struct StateLog
