@@ -3,6 +3,8 @@
 #include "recording/PathChecks.h"
 #include "recording/TakeLibrary.h"
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace veltrane::recording
@@ -26,6 +28,21 @@ void park(std::shared_ptr<TakeRecorder::WriterSet> set)
     static WriterGraveyard graveyard;
     const std::lock_guard<std::mutex> guard(graveyard.lock);
     graveyard.sets.push_back(std::move(set));
+}
+
+// A plain detached thread: the framework's launch can delete its thread object while the launching call still
+// holds that object's lock, when the function ends quickly. Copies fn, so it is intact when this fails.
+bool launchDetached(const std::function<void()>& fn)
+{
+    try
+    {
+        std::thread(fn).detach();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 
 juce::String endOfTakeMessage(const juce::String& message, const juce::String& problem)
@@ -315,8 +332,9 @@ void TakeRecorder::finaliseAsync(std::shared_ptr<WriterSet> writerSet, bool abor
                 finalReport(finalFolder, endsAborted, text);
         });
     };
-    // Whoever lets go of the set last closes it; normally that is the finalise thread.
-    if (!juce::Thread::launch(juce::Thread::Priority::normal, finalise))
+    // Whoever lets go of the set last closes it; normally that is the finalise thread. When no thread can be
+    // started the take is finished here, so it never stays at saving.
+    if (!launchDetached(finalise))
         finalise();
 }
 
