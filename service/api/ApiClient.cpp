@@ -58,7 +58,19 @@ bool refuseAddress(const juce::URL& url, PendingCallback& pending)
     return true;
 }
 
-void nameWorkerThread() { juce::Thread::setCurrentThreadName("VeltraneApiClient"); }
+// Linux keeps at most 15 characters of a thread's name and refuses a longer one outright.
+void nameWorkerThread() { juce::Thread::setCurrentThreadName(juce::String("VeltraneApiClient").substring(0, 15)); }
+
+// A token comes from a service reply; a line break in it would add header lines of the reply's choosing.
+bool unsafeBearer(const ApiClient::Bearer& bearer)
+{
+    if (! bearer.has_value())
+        return false;
+    for (auto p = bearer->getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
 } // namespace
 
 //======================================================================================================================
@@ -184,13 +196,18 @@ namespace
 // The frame all workers share: the cancel check at the start, the address check, exceptions turned into failure
 // texts, and the single delivery. work fills the response and returns false when there is nothing to deliver.
 template <typename Work>
-void runWorker(const juce::URL& url, const std::shared_ptr<std::atomic<bool>>& flag, ApiClient::Callback callback,
-               const char* unknownExceptionText, Work&& work)
+void runWorker(const juce::URL& url, const ApiClient::Bearer& bearer, const std::shared_ptr<std::atomic<bool>>& flag,
+               ApiClient::Callback callback, const char* unknownExceptionText, Work&& work)
 {
     nameWorkerThread();
     PendingCallback pending(flag, std::move(callback));
     if (flag->load() || refuseAddress(url, pending))
         return;
+    if (unsafeBearer(bearer))
+    {
+        pending.deliver(failure("Refused to send an account token that holds control characters"));
+        return;
+    }
 
     Response response;
     try
@@ -230,7 +247,7 @@ private:
 void ApiClient::run(juce::URL url, juce::String verb, juce::var body, Bearer bearer, int timeoutMs, Flag flag,
                     Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during HTTP request", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during HTTP request", [&](Response& response) {
         auto headers = juce::String("Accept: application/json\r\n");
         if (verb == "POST")
         {
@@ -246,7 +263,7 @@ void ApiClient::run(juce::URL url, juce::String verb, juce::var body, Bearer bea
 void ApiClient::runFileUpload(juce::URL url, juce::String verb, juce::File file, juce::String contentType,
                               Bearer bearer, int timeoutMs, Flag flag, Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during upload", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during upload", [&](Response& response) {
         juce::MemoryBlock data;
         // A short read shows as a size that differs from the file's.
         if (! file.existsAsFile() || ! file.loadFileAsData(data) || data.getSize() == 0
@@ -282,7 +299,7 @@ bool ApiClient::exchange(const juce::URL& url, const juce::String& verb, const j
 void ApiClient::runDownload(juce::URL url, juce::File target, Bearer bearer, int timeoutMs, Flag flag,
                             Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during download", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during download", [&](Response& response) {
         const auto folder = target.getParentDirectory();
         if (! folder.isDirectory() && folder.createDirectory().failed())
         {
