@@ -10,7 +10,19 @@ namespace veltrane
 void LiveStatsFooterComponent::showStats(const MeterValues::Snapshot& snapshot)
 {
     stats = snapshot;
-    repaint();
+    const auto layout = layOutLiveStats(getWidth(), getHeight());
+    juce::Rectangle<int> changed;
+    for (size_t i = 0; i < liveStatsRows.size(); ++i)
+    {
+        auto text = liveStatsRows[i].text(stats);
+        if (text != shownTexts[i])
+        {
+            shownTexts[i] = std::move(text);
+            changed = changed.isEmpty() ? layout.columns[i].value : changed.getUnion(layout.columns[i].value);
+        }
+    }
+    if (!changed.isEmpty())
+        repaint(changed);
 }
 
 void LiveStatsFooterComponent::paint(juce::Graphics& g)

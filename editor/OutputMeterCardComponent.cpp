@@ -47,7 +47,12 @@ void OutputMeterCardComponent::showPeak(float peakLeftDb)
     readoutLabel.setText(formatPeakReadout(peakDb), juce::dontSendNotification);
     // Only the meter moves; the label repaints itself when its text changes. Repainting the whole card would
     // redraw the knob ten times a second for nothing.
-    repaint(OutputMeterScale(getWidth(), getHeight()).paintedArea());
+    if (peakDb != shownPeakDb || holdDb != shownHoldDb)
+    {
+        shownPeakDb = peakDb;
+        shownHoldDb = holdDb;
+        repaint(OutputMeterScale(getWidth(), getHeight()).paintedArea());
+    }
 }
 
 void OutputMeterCardComponent::resized()

@@ -32,6 +32,9 @@ public:
 
 private:
     CardBackground background;
+    // The levels the meter showed at the last tick; a tick that changes neither repaints nothing.
+    float shownPeakDb = -120.0f;
+    float shownHoldDb = -120.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OutputMeterCardComponent)
 };
