@@ -108,6 +108,14 @@ TEST_F(RackFixture, WheelScrollsSidewaysWithinTheRow)
     // A resize keeps the scroll position.
     rack.setSize(1484, 210);
     EXPECT_EQ(viewport.getViewPositionX(), 1478);
+
+    // The wheel over a pedal or its switch reaches the rack's viewport.
+    juce::MouseWheelDetails details {};
+    details.deltaY = 1.0f;
+    strips[14].mouseWheelMove(mouseEventAt(strips[14], { 95.0f, 76.0f }), details);
+    EXPECT_EQ(viewport.getViewPositionX(), 1358);
+    strips[14].getToggle().mouseWheelMove(mouseEventAt(strips[14].getToggle(), { 5.0f, 5.0f }), details);
+    EXPECT_EQ(viewport.getViewPositionX(), 1238);
 }
 
 TEST_F(RackFixture, EdgeFadesShowWhereMoreStripsLieBeyond)
