@@ -8,6 +8,7 @@
 #include "engine/ParameterReaders.h"
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
+#include "service/api/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,6 +56,7 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
+    api::UpdateChecker updateChecker;
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;
     double takeSampleRate = 0.0;
