@@ -82,18 +82,9 @@ foreach(lib veltrane_nam veltrane_effects)
     endif()
 endforeach()
 
-# The pedal pictures (drawn by scripts/gen_pedal_pictures.py) are compiled in, in a namespace of their own.
-file(GLOB VELTRANE_PEDAL_PICTURES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/editor/pedal-pictures/*.png")
-juce_add_binary_data(veltrane_pedal_pictures
-    NAMESPACE PedalPictures
-    HEADER_NAME PedalPictures.h
-    SOURCES ${VELTRANE_PEDAL_PICTURES})
-set_target_properties(veltrane_pedal_pictures PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
 target_link_libraries(Veltrane
     PUBLIC
         ${VELTRANE_PLUGIN_DSP_LIBS}
-        veltrane_pedal_pictures
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_processors

@@ -3,7 +3,7 @@
 #include "editor/PedalValueFormat.h"
 #include "engine/ParameterIds.h"
 
-#include <PedalPictures.h>
+#include <EditorResources.h>
 
 namespace veltrane
 {
@@ -17,7 +17,7 @@ PedalKnobSpec knob(const char* label, const char* id, std::function<juce::String
 std::array<PedalSpec, pedalCount> buildCatalogue()
 {
     using namespace param;
-    namespace pic = PedalPictures;
+    namespace pic = EditorResources;
     return { {
         { "Noise Gate", noiseGateOn, { 0xff464e5c, 0xff1c222e, 0xffaac8e6, 0xffe1e8f5 },
           { knob("THRESH", noiseGateThreshold), knob("RATIO", noiseGateRatio), knob("ATTACK", noiseGateAttack),

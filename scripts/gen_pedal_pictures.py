@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the fifteen pedal pictures of the editor's pedal rack into editor/pedal-pictures/*.png.
+"""Draws the fifteen pedal pictures of the editor's pedal rack into editor/resources/*.png.
 
 Each picture is our own drawing: a rounded body shaded from the pedal's body colour to its dark shade, a lit LED, one
 knob per control with its caption, the pedal's title on a plate, and a footswitch; the corners outside the body are
@@ -18,7 +18,7 @@ import sys
 import zlib
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-OUT_DIR = os.path.join(ROOT, "editor", "pedal-pictures")
+OUT_DIR = os.path.join(ROOT, "editor", "resources")
 
 # file stem, width, height, title, (body, bodyDark, accent, text), knob captions
 PEDALS = [
