@@ -68,7 +68,8 @@ void VeltraneEditorContent::resized()
 
 void VeltraneEditorContent::timerCallback()
 {
-    // The output card's levels and readout and the live statistics take the meter snapshot first, when they exist.
+    // Each step reads what the audio thread or another part published; the output card's levels and readout and
+    // the live statistics take the meter snapshot first, when they exist.
 
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();
@@ -83,25 +84,28 @@ void VeltraneEditorContent::timerCallback()
 
     const bool recording = isTakeRecording && isTakeRecording();
     if (recording != header.takeRecording)
+        showTakeRecording(recording);
+}
+
+void VeltraneEditorContent::showTakeRecording(bool recording)
+{
+    header.takeRecording = recording;
+    auto& rec = header.recButton;
+    const auto text = utf8(recording ? headertext::recording : headertext::rec);
+    if (rec.getButtonText() != text)
+        rec.setButtonText(text);
+    if (recording)
     {
-        header.takeRecording = recording;
-        auto& rec = header.recButton;
-        const auto text = utf8(recording ? headertext::recording : headertext::rec);
-        if (rec.getButtonText() != text)
-            rec.setButtonText(text);
-        if (recording)
-        {
-            rec.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffc43a30));
-            rec.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-            rec.setTooltip(utf8(headertext::recordingTip));
-        }
-        else
-        {
-            applyStandardButtonColours(rec);
-            rec.setTooltip(headertext::recTip);
-        }
-        header.updateMuteButton();
+        rec.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffc43a30));
+        rec.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        rec.setTooltip(utf8(headertext::recordingTip));
     }
+    else
+    {
+        applyStandardButtonColours(rec);
+        rec.setTooltip(headertext::recTip);
+    }
+    header.updateMuteButton();
 }
 
 void VeltraneEditorContent::showPresetFile(const juce::File&) { header.setPresetName({}); }

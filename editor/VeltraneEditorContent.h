@@ -32,9 +32,8 @@ public:
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
 
-    // What the timer shows of parts the content cannot read itself. The device link binds the first (linked or
-    // refreshing with an access token), the take recorder the second (a take is recording); unbound, both are false.
-    std::function<bool()> isAccountLinked;
+    // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
+    // recording). Unbound, no take records.
     std::function<bool()> isTakeRecording;
 
     VeltraneAudioProcessor& processor;
@@ -56,6 +55,9 @@ public:
     static constexpr int timerIntervalMs = 100;
 
 private:
+    // Restyles the REC button for a take that started or stopped, and the mute button with it.
+    void showTakeRecording(bool recording);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneEditorContent)
 };
 } // namespace veltrane
