@@ -5,9 +5,12 @@
 #include "editor/HeaderBarComponent.h"
 #include "editor/LiveStatsFooterComponent.h"
 #include "editor/OutputMeterCardComponent.h"
+#include "editor/PedalCatalogue.h"
+#include "editor/PedalRackComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace veltrane
@@ -50,8 +53,9 @@ public:
     OutputMeterCardComponent outputMeterCard;
     // The tone summary goes here, between the output card and the live statistics.
     LiveStatsFooterComponent liveStats;
-    // The link banner, then the fifteen effect strips and the pedal rack, are declared here in that order when they
-    // arrive; the hint line belongs under the rack.
+    // The link banner goes here, before the strips.
+    std::array<EffectStripComponent, pedalCount> effectStrips;
+    PedalRackComponent pedalRack;
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
