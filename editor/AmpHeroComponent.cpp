@@ -27,8 +27,7 @@ AmpHeroComponent::AmpHeroComponent(juce::AudioProcessorValueTreeState& tree) : p
 
         // The attachment installs the parameter's own text function, so ours goes on after it; set before, it
         // would be overwritten and the three decimals would never show.
-        knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(
-            parameters, ampKnobs[i].parameterId, knob);
+        knobAttachments[i] = std::make_unique<SliderAttachment>(parameters, ampKnobs[i].parameterId, knob);
         knob.textFromValueFunction = [](double value) { return juce::String(value, 3); };
         knob.updateText();
     }

@@ -2,6 +2,7 @@
 
 #include "editor/AmpKnobs.h"
 #include "editor/CardBackground.h"
+#include "editor/ControlAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +23,7 @@ public:
     juce::AudioProcessorValueTreeState& parameters;
     std::array<juce::Slider, ampKnobs.size()> knobs;
     std::array<juce::Label, ampKnobs.size()> knobLabels;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, ampKnobs.size()> knobAttachments;
+    std::array<std::unique_ptr<SliderAttachment>, ampKnobs.size()> knobAttachments;
 
 private:
     CardBackground background;

@@ -20,8 +20,7 @@ AmpInfoCardComponent::AmpInfoCardComponent(juce::AudioProcessorValueTreeState& t
         modelBox.addItem(utf8(ampModelItems[i].text), static_cast<int>(i) + 1);
     addAndMakeVisible(modelBox);
 
-    modelAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(parameters, param::ampModel, modelBox);
+    modelAttachment = std::make_unique<ComboBoxAttachment>(parameters, param::ampModel, modelBox);
 
     styleCardLabel(descriptionLabel, {}, juce::Justification::topLeft,
                    juce::Colours::white.withAlpha((juce::uint8) 0x9e), fonts::italic(12.0f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CardBackground.h"
+#include "editor/ControlAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,7 +27,7 @@ public:
     juce::Label descriptionLabel;
     juce::Label brandLabel;
     // Declared last, so it is destroyed first and the parameter stops driving the box before the box goes.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modelAttachment;
+    std::unique_ptr<ComboBoxAttachment> modelAttachment;
 
 private:
     CardBackground background;

@@ -29,8 +29,7 @@ void EffectStripComponent::build(juce::AudioProcessorValueTreeState& parameters,
     toggle.onColour = stripSwitchLamp;
     toggle.repaint();
     attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(parameters, onParameterId,
-                                                                                        toggle);
+    attachment = std::make_unique<ButtonAttachment>(parameters, onParameterId, toggle);
     toggle.onClick = [this] { repaint(); };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ControlAttachments.h"
 #include "editor/StompboxToggle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,7 +39,7 @@ private:
     juce::Image picture;
     juce::String title;
     StompboxToggle toggle;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectStripComponent)
 };

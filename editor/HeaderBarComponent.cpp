@@ -84,8 +84,7 @@ HeaderBarComponent::HeaderBarComponent(juce::AudioProcessorValueTreeState& param
     for (int i = 0; i < (int) sources.size(); ++i)
         inputSourceBox.addItem(sources[(size_t) i], i + 1);
     addAndMakeVisible(inputSourceBox);
-    inputSourceAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(
-        parameters, param::inputSource, inputSourceBox);
+    inputSourceAttachment = std::make_unique<ComboBoxAttachment>(parameters, param::inputSource, inputSourceBox);
 
     addStandardButton(settingsButton, headertext::settings, nullptr, onSettings);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,7 +57,7 @@ public:
     juce::String presetName;
     juce::TextButton updateButton;
     juce::TextButton dismissUpdateButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> inputSourceAttachment;
+    std::unique_ptr<ComboBoxAttachment> inputSourceAttachment;
 
     // Runs a call once on the message thread after a delay; the framework's one-shot timer unless a test replaces it.
     std::function<void(int delayMs, std::function<void()> call)> scheduleAfter;

@@ -21,8 +21,7 @@ OutputMeterCardComponent::OutputMeterCardComponent(juce::AudioProcessorValueTree
     masterKnob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     masterKnob.setColour(juce::Slider::rotarySliderFillColourId, Theme::accent);
     masterKnob.setColour(juce::Slider::rotarySliderOutlineColourId, juce::Colour(0xff1e1e24));
-    masterAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(parameters, param::master, masterKnob);
+    masterAttachment = std::make_unique<SliderAttachment>(parameters, param::master, masterKnob);
 
     styleCardLabel(masterLabel, "MASTER", juce::Justification::centred, white.withAlpha((juce::uint8) 0xb8),
                fonts::bold(10.0f));

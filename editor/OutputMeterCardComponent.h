@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CardBackground.h"
+#include "editor/ControlAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +26,7 @@ public:
     juce::Slider masterKnob;
     juce::Label masterLabel;
     juce::Label readoutLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterAttachment;
+    std::unique_ptr<SliderAttachment> masterAttachment;
     float peakDb = -120.0f;
     float holdDb = -120.0f;
     int holdTicks = 0;

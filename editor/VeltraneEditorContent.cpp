@@ -16,7 +16,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters)
+      outputMeterCard(owner.parameters), toneSummary(owner.parameters)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
@@ -25,7 +25,9 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addAndMakeVisible(ampInfoCard);
     addAndMakeVisible(ampHero);
     addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(toneSummary);
     addAndMakeVisible(liveStats);
+    addChildComponent(linkBanner);
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
@@ -45,13 +47,19 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
                               pedal.title);
     }
 
+    isStandalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    if (isStandalone)
+        createToneCommands();
+
     startTimer(timerIntervalMs);
 }
 
 VeltraneEditorContent::~VeltraneEditorContent()
 {
     stopTimer();
+    detachToneCommands();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
+    toneCommands.reset();
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)
@@ -74,6 +82,8 @@ void VeltraneEditorContent::resized()
     liveStats.setBounds(layout.liveStats);
     pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
+    toneSummary.setBounds(layout.toneSummary);
+    linkBanner.setBounds(layout.linkBanner);
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -87,7 +97,8 @@ void VeltraneEditorContent::timerCallback()
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();
 
-    // The link banner shows exactly while the account is not linked, the tone summary exactly while it is.
+    showAccountState();
+    toneSummary.showPendingChange();
 
     if (header.recButton.isVisible())
     {
@@ -98,6 +109,13 @@ void VeltraneEditorContent::timerCallback()
     const bool recording = isTakeRecording && isTakeRecording();
     if (recording != header.takeRecording)
         showTakeRecording(recording);
+}
+
+void VeltraneEditorContent::showAccountState()
+{
+    const bool linked = processor.deviceAuth.hasAccountForRequests();
+    linkBanner.setVisible(!linked);
+    toneSummary.setVisible(linked);
 }
 
 void VeltraneEditorContent::showTakeRecording(bool recording)
@@ -120,12 +138,4 @@ void VeltraneEditorContent::showTakeRecording(bool recording)
     }
     header.updateMuteButton();
 }
-
-void VeltraneEditorContent::showPresetFile(const juce::File&) { header.setPresetName({}); }
-
-void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputMute.muted.store(shouldBeMuted); }
-
-bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
-
-void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
 } // namespace veltrane

@@ -3,15 +3,19 @@
 #include "editor/AmpHeroComponent.h"
 #include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
+#include "editor/LinkBannerComponent.h"
 #include "editor/LiveStatsFooterComponent.h"
 #include "editor/OutputMeterCardComponent.h"
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
+#include "editor/ToneCommands.h"
+#include "editor/ToneSummaryComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace veltrane
 {
@@ -29,6 +33,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    // Keeps the Save Tone command's key listener on the top-level window (standalone only).
+    void parentHierarchyChanged() override;
 
     // Handlers bound to the header.
     void showPresetFile(const juce::File& file);
@@ -51,18 +57,31 @@ public:
     AmpInfoCardComponent ampInfoCard;
     AmpHeroComponent ampHero;
     OutputMeterCardComponent outputMeterCard;
-    // The tone summary goes here, between the output card and the live statistics.
+    ToneSummaryComponent toneSummary;
     LiveStatsFooterComponent liveStats;
-    // The link banner goes here, before the strips.
+    ui::LinkBannerComponent linkBanner;
     std::array<EffectStripComponent, pedalCount> effectStrips;
     PedalRackComponent pedalRack;
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
 
+
+    // Standalone only: the Save Tone command and the component that carries its key listener.
+    bool isStandalone = false;
+    std::unique_ptr<ToneCommands> toneCommands;
+    juce::Component::SafePointer<juce::Component> keyListenerHost;
+
     static constexpr int timerIntervalMs = 100;
 
 private:
+    void createToneCommands();
+    void detachToneCommands();
+    // The Save Tone command's action: the content, if it still exists, opens the save dialog.
+    static void saveToneCommand(const juce::Component::SafePointer<VeltraneEditorContent>& content);
+    // The tone summary while the account is linked, the link banner while it is not.
+    void showAccountState();
+
     // Restyles the REC button for a take that started or stopped, and the mute button with it.
     void showTakeRecording(bool recording);
 
