@@ -18,8 +18,17 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
+    header.onSettings = [this] { onSettingsClicked(); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
+    header.onUpdate = [this] { openUpdatePage(); };
+    header.onDismissUpdate = [this] { dismissUpdate(); };
     addAndMakeVisible(header);
+
+    processor.updateChecker.onReleaseAvailable =
+        [safe = juce::Component::SafePointer<VeltraneEditorContent>(this)](const api::UpdateChecker::Release& r) {
+            if (safe != nullptr)
+                safe->showUpdateAvailable(r);
+        };
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
@@ -34,6 +43,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
 {
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
+    processor.updateChecker.onReleaseAvailable = nullptr;
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)
