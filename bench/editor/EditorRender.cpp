@@ -143,14 +143,7 @@ int window(int width, int height, const juce::File& file)
         editor->setVisible(true);
         testing::pumpMessagesFor(1500);
         std::printf("screen %d x %d: editor %d x %d\n", width, height, editor->getWidth(), editor->getHeight());
-        juce::ChildProcess grab;
-        if (grab.start(juce::StringArray { "import", "-display", display.name().c_str(), "-window", "root",
-                                           file.getFullPathName() }))
-        {
-            grab.waitForProcessToFinish(30000);
-            rc = grab.getExitCode() == 0 && file.existsAsFile() ? 0 : 1;
-        }
-        std::printf("%s %s\n", rc == 0 ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
+        rc = bench::grabScreen(display, file) ? 0 : 1;
         processor.editorBeingDeleted(editor.get());
         editor.reset();
     }

@@ -54,14 +54,7 @@ int menuPicture(bool standalone, const juce::File& file)
         testing::pumpMessagesFor(500);
         std::printf("gear click %s the menu\n", opened ? "opened" : "did not open");
 
-        juce::ChildProcess grab;
-        if (grab.start(juce::StringArray { "import", "-display", display.name().c_str(), "-window", "root",
-                                           file.getFullPathName() }))
-        {
-            grab.waitForProcessToFinish(30000);
-            rc = grab.getExitCode() == 0 && file.existsAsFile() ? 0 : 1;
-        }
-        std::printf("%s %s\n", rc == 0 ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
+        rc = grabScreen(display, file) ? 0 : 1;
         juce::PopupMenu::dismissAllActiveMenus();
         testing::pumpMessagesFor(100);
         editor.reset();
