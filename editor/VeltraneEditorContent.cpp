@@ -15,7 +15,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters)
+    : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
+      outputMeterCard(owner.parameters)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -30,11 +31,28 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
                 safe->showUpdateAvailable(r);
         };
 
+    addAndMakeVisible(ampInfoCard);
+    addAndMakeVisible(ampHero);
+    addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(liveStats);
+
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
     scrollHint.setColour(juce::Label::textColourId, juce::Colour(0x73ffffff));
     scrollHint.setFont(fonts::plain(11.0f));
     addAndMakeVisible(scrollHint);
+    addAndMakeVisible(pedalRack);
+
+    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
+    // its catalogue entry once that dialog exists.
+    const auto& catalogue = pedalCatalogue();
+    for (std::size_t i = 0; i < pedalCount; ++i)
+    {
+        const auto& pedal = catalogue[i];
+        pedalRack.addStrip(effectStrips[i]);
+        effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
+                              pedal.title);
+    }
 
     startTimer(timerIntervalMs);
 }
@@ -60,13 +78,21 @@ void VeltraneEditorContent::resized()
 {
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
+    ampInfoCard.setBounds(layout.ampInfoCard);
+    outputMeterCard.setBounds(layout.outputMeterCard);
+    ampHero.setBounds(layout.ampHero);
+    liveStats.setBounds(layout.liveStats);
+    pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
 }
 
 void VeltraneEditorContent::timerCallback()
 {
-    // Each step reads what the audio thread or another part published; the output card's levels and readout and
-    // the live statistics take the meter snapshot first, when they exist.
+    // Each step reads what the audio thread or another part published. The meters are read one value after the
+    // other, without a lock: a snapshot may mix two consecutive blocks, which no reading minds.
+    const auto meters = processor.meterValues.snapshot();
+    outputMeterCard.showPeak(meters.peakLeftDb);
+    liveStats.showStats(meters);
 
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();

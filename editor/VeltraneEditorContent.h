@@ -1,13 +1,20 @@
 #pragma once
 
+#include "editor/AmpHeroComponent.h"
+#include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
+#include "editor/LiveStatsFooterComponent.h"
+#include "editor/OutputMeterCardComponent.h"
 #include "editor/OutsideActions.h"
+#include "editor/PedalCatalogue.h"
+#include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace veltrane
@@ -59,8 +66,14 @@ public:
     bool updateToastShown = false;
 
     HeaderBarComponent header;
-    // The amp cards, output meter, tone summary, live statistics and link banner, then the fifteen effect strips and
-    // the pedal rack, are declared here in that order when they arrive; the hint line belongs under the rack.
+    AmpInfoCardComponent ampInfoCard;
+    AmpHeroComponent ampHero;
+    OutputMeterCardComponent outputMeterCard;
+    // The tone summary goes here, between the output card and the live statistics.
+    LiveStatsFooterComponent liveStats;
+    // The link banner goes here, before the strips.
+    std::array<EffectStripComponent, pedalCount> effectStrips;
+    PedalRackComponent pedalRack;
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
