@@ -15,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     jackd2
+    libsecret-1-dev libsecret-tools gnome-keyring dbus libglib2.0-bin
 )
 
 missing=()
