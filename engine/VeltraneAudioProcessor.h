@@ -8,6 +8,8 @@
 #include "engine/ParameterReaders.h"
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
+#include "service/api/ApiClient.h"
+#include "service/auth/DeviceAuth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,6 +57,9 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
+    // The link goes before the client it sends through, and both before the engine state above them.
+    api::ApiClient apiClient;
+    auth::DeviceAuth deviceAuth { apiClient };
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;
     double takeSampleRate = 0.0;

@@ -1,5 +1,5 @@
 // Downloads land in the target only when complete; a failure keeps the old target and leaves no part file.
-#include "ClientTestSupport.h"
+#include "support/ApiTestSupport.h"
 
 #include "support/FakeService.h"
 

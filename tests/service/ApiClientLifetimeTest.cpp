@@ -1,5 +1,5 @@
 // Cancellation, destruction with requests in flight, and who releases the client.
-#include "ClientTestSupport.h"
+#include "support/ApiTestSupport.h"
 
 #include "support/FakeService.h"
 

@@ -1,5 +1,5 @@
 // What the client makes of each kind of reply, and what it sends.
-#include "ClientTestSupport.h"
+#include "support/ApiTestSupport.h"
 
 #include "support/FakeService.h"
 

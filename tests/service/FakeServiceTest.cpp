@@ -1,5 +1,5 @@
 // The fake's own model of the service, driven through the client as the plug-in drives it.
-#include "ClientTestSupport.h"
+#include "support/ApiTestSupport.h"
 
 #include "service/api/ServiceAddress.h"
 #include "support/FakeService.h"

@@ -1,5 +1,5 @@
 // The service address from VELTRANE_API, request addresses, and which addresses the client refuses.
-#include "ClientTestSupport.h"
+#include "support/ApiTestSupport.h"
 
 #include "service/api/ServiceAddress.h"
 #include "support/FakeService.h"
