@@ -10,6 +10,7 @@
 #include "engine/ToneEngine.h"
 #include "service/api/ApiClient.h"
 #include "service/auth/DeviceAuth.h"
+#include "service/auth/PresetPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +61,7 @@ public:
     // The link goes before the client it sends through, and both before the engine state above them.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
+    auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;
     double takeSampleRate = 0.0;
