@@ -9,6 +9,7 @@
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
 #include "service/api/ApiClient.h"
+#include "service/api/UpdateChecker.h"
 #include "service/auth/DeviceAuth.h"
 #include "service/auth/PresetPoller.h"
 
@@ -62,6 +63,7 @@ public:
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
     auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
+    api::UpdateChecker updateChecker;
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;
     double takeSampleRate = 0.0;
