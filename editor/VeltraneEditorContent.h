@@ -1,0 +1,56 @@
+#pragma once
+
+#include "editor/HeaderBarComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace veltrane
+{
+class VeltraneAudioProcessor;
+
+// The root of the editor, laid out once at the 1520 x 800 design size and scaled by the editor window. It owns every
+// child of the main view by value, wires their callbacks to its handlers, and runs the 100 ms timer that mirrors the
+// processor's published state into the view. It reads the processor only through atomics and its own callbacks.
+class VeltraneEditorContent : public juce::Component, public juce::Timer
+{
+public:
+    explicit VeltraneEditorContent(VeltraneAudioProcessor& owner);
+    ~VeltraneEditorContent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Handlers bound to the header.
+    void showPresetFile(const juce::File& file);
+    void setInputMuted(bool shouldBeMuted);
+    bool isInputMuted() const;
+    void onToneSaved(const juce::String& toneName);
+
+    // What the timer shows of parts the content cannot read itself. The device link binds the first (linked or
+    // refreshing with an access token), the take recorder the second (a take is recording); unbound, both are false.
+    std::function<bool()> isAccountLinked;
+    std::function<bool()> isTakeRecording;
+
+    VeltraneAudioProcessor& processor;
+    // The release on offer; the update notice fills these.
+    juce::String updateVersion;
+    juce::String updatePageUrl;
+    bool updateMandatory = false;
+    bool updateToastShown = false;
+
+    HeaderBarComponent header;
+    // The amp cards, output meter, tone summary, live statistics and link banner, then the fifteen effect strips and
+    // the pedal rack, are declared here in that order when they arrive; the hint line belongs under the rack.
+    juce::Label scrollHint;
+    // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
+    // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+
+    static constexpr int timerIntervalMs = 100;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneEditorContent)
+};
+} // namespace veltrane
