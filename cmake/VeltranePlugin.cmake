@@ -3,6 +3,8 @@
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE has its bundled codec sources removed, so the system codecs are linked instead.
 pkg_check_modules(VELTRANE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+# The account's tokens live in the freedesktop Secret Service.
+pkg_check_modules(VELTRANE_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 juce_add_plugin(Veltrane
     PRODUCT_NAME "Veltrane"
@@ -92,7 +94,8 @@ target_link_libraries(Veltrane
         juce::juce_dsp
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
-        PkgConfig::VELTRANE_CODECS)
+        PkgConfig::VELTRANE_CODECS
+        PkgConfig::VELTRANE_SECRET)
 
 # Tests and benchmarks link the compiled shared code and borrow its JUCE include paths and definitions, so JUCE is
 # compiled once per build tree.
