@@ -1,5 +1,7 @@
 #include "service/SafeUrlOpener.h"
 
+#include "service/api/ServiceAddress.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,37 +47,6 @@ bool holdsOnlyAddressCharacters(const juce::String& address)
     return true;
 }
 
-// The host of an address whose "scheme://" is already removed: after any user part, without the port.
-juce::String hostOf(const juce::String& afterScheme)
-{
-    const int end = afterScheme.indexOfAnyOf("/?#");
-    const auto authority = end < 0 ? afterScheme : afterScheme.substring(0, end);
-    const auto hostAndPort = authority.fromLastOccurrenceOf("@", false, false);
-    if (hostAndPort.startsWithChar('['))
-        return hostAndPort.upToFirstOccurrenceOf("]", true, false);
-    return hostAndPort.upToFirstOccurrenceOf(":", false, false);
-}
-
-bool isDecimalOctet(const juce::String& part)
-{
-    return part.isNotEmpty() && part.length() <= 3 && part.containsOnly("0123456789") && part.getIntValue() <= 255;
-}
-
-// Only the plain spellings of this computer: localhost, 127.x.x.x in dotted decimal, and [::1].
-bool isLoopbackHost(const juce::String& host)
-{
-    if (host.equalsIgnoreCase("localhost") || host == "[::1]")
-        return true;
-    juce::StringArray parts;
-    parts.addTokens(host, ".", {});
-    if (parts.size() != 4 || parts[0] != "127")
-        return false;
-    for (const auto& part : parts)
-        if (!isDecimalOctet(part))
-            return false;
-    return true;
-}
-
 juce::String startXdgOpen(const juce::String& target, const ProgramStarter& start)
 {
     if (!start(juce::StringArray { "xdg-open", target }))
@@ -112,7 +83,7 @@ juce::String checkExternalUrl(const juce::String& address)
     const auto rest = address.fromFirstOccurrenceOf(":", false, false);
     if ((scheme != "https" && scheme != "http") || !rest.startsWith("//"))
         return notHttps;
-    const auto host = hostOf(rest.substring(2));
+    const auto host = hostOfAddress(address);
     if (host.isEmpty())
         return "The address names no host.";
     if (scheme == "http" && !isLoopbackHost(host))

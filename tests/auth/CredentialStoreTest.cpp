@@ -35,7 +35,8 @@ juce::String secretTool(const juce::String& verb, const juce::String& target, in
         return {};
     }
     const auto output = tool.readAllProcessOutput();
-    exitCode = static_cast<int>(tool.getExitCode());
+    // The exit code reads 0 while the process is still winding down, so wait for it first.
+    exitCode = tool.waitForProcessToFinish(30000) ? static_cast<int>(tool.getExitCode()) : -1;
     return output;
 }
 
@@ -56,8 +57,8 @@ TEST_F(SecretServiceStore, EntriesAreItemsOfTheDefaultCollectionNamedByTheirTarg
     EXPECT_EQ(loadCredential("access_token"), "tok-456");
 
     ASSERT_TRUE(removeCredential("access_token"));
-    secretTool("lookup", "com.zorqlabs.Veltrane:access_token", exitCode);
-    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(secretTool("lookup", "com.zorqlabs.Veltrane:access_token", exitCode), "");
+    EXPECT_EQ(exitCode, 1) << "secret-tool finds nothing";
 }
 
 TEST_F(SecretServiceStore, BindingRules)
