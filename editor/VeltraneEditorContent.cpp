@@ -1,5 +1,7 @@
 #include "editor/VeltraneEditorContent.h"
 
+#include "dialogs/LinkAccountModal.h"
+#include "dialogs/SaveToneTexts.h"
 #include "editor/ContentLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/HeaderTexts.h"
@@ -15,7 +17,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters)
+    : processor(owner), header(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
@@ -26,6 +28,11 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     scrollHint.setColour(juce::Label::textColourId, juce::Colour(0x73ffffff));
     scrollHint.setFont(fonts::plain(11.0f));
     addAndMakeVisible(scrollHint);
+
+    header.onSaveTone = [this] { openSaveToneModal(); };
+    saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
+    addChildComponent(creditsModal);
+    addChildComponent(saveToneModal);
 
     startTimer(timerIntervalMs);
 }
@@ -51,6 +58,8 @@ void VeltraneEditorContent::resized()
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
     scrollHint.setBounds(layout.scrollHint);
+    creditsModal.setBounds(layout.overlay);
+    saveToneModal.setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -98,4 +107,30 @@ void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputM
 bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
 
 void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+
+void VeltraneEditorContent::openSaveToneModal()
+{
+    if (saveToneModal.isVisible())
+    {
+        saveToneModal.toFront(true);
+        return;
+    }
+    const auto sourcePresetId =
+        processor.deviceAuth.hasAccountForRequests() ? processor.getSourcePresetId() : juce::String();
+    const auto current = header.presetName.trim();
+    const auto title = current.isNotEmpty() ? current + ui::savetonetext::customSuffix
+                                            : juce::String(ui::savetonetext::defaultTitle);
+    saveToneModal.openFor(sourcePresetId, title.substring(0, ui::SaveToneModal::titleLimit));
+}
+
+void VeltraneEditorContent::showCredits() { creditsModal.open(); }
+
+void VeltraneEditorContent::openLinkDialog()
+{
+    const auto state = processor.deviceAuth.getState();
+    if (state == auth::State::requestingCode || state == auth::State::waitingForUser
+        || processor.deviceAuth.hasAccountForRequests())
+        return;
+    ui::LinkAccountModal::show(processor.deviceAuth, {});
+}
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/CreditsModal.h"
+#include "dialogs/SaveToneModal.h"
 #include "editor/HeaderBarComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,6 +30,13 @@ public:
     void setInputMuted(bool shouldBeMuted);
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
+    // The header's SAVE TONE button and the Save Tone command: a fresh save of the current settings, or the open
+    // dialog brought to the front.
+    void openSaveToneModal();
+    // The settings menu's credits item.
+    void showCredits();
+    // The link banner: a link window unless an attempt runs or the account is already linked.
+    void openLinkDialog();
 
     // What the timer shows of parts the content cannot read itself. The device link binds the first (linked or
     // refreshing with an access token), the take recorder the second (a take is recording); unbound, both are false.
@@ -47,6 +56,8 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::CreditsModal creditsModal;
+    ui::SaveToneModal saveToneModal;
 
     static constexpr int timerIntervalMs = 100;
 

@@ -120,8 +120,8 @@ TEST_F(Credits, LaysOutTheButtonAndTheLinks)
     const juce::Point<int> card { 760 - 390, 400 - 340 };
     EXPECT_EQ(dialog.closeButton.getBounds(), juce::Rectangle<int>(744, 10, 24, 24) + card);
     EXPECT_EQ(dialog.collectionLink.getBounds(), juce::Rectangle<int>(30, 399, 720, 18) + card);
-    EXPECT_EQ(dialog.licensesButton.getBounds(), juce::Rectangle<int>(30, 600, 160, 26) + card);
-    EXPECT_EQ(dialog.sourceLink.getBounds(), juce::Rectangle<int>(206, 600, 544, 26) + card);
+    EXPECT_EQ(dialog.licensesButton.getBounds(), juce::Rectangle<int>(30, 614, 160, 26) + card);
+    EXPECT_EQ(dialog.sourceLink.getBounds(), juce::Rectangle<int>(206, 614, 544, 26) + card);
 }
 
 TEST(CreditsTruth, CaptureRowsFollowTheAmpModelChoices)
