@@ -17,17 +17,35 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
+    : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
+      outputMeterCard(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
     addAndMakeVisible(header);
+
+    addAndMakeVisible(ampInfoCard);
+    addAndMakeVisible(ampHero);
+    addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(liveStats);
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
     scrollHint.setColour(juce::Label::textColourId, juce::Colour(0x73ffffff));
     scrollHint.setFont(fonts::plain(11.0f));
     addAndMakeVisible(scrollHint);
+    addAndMakeVisible(pedalRack);
+
+    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
+    // its catalogue entry once that dialog exists.
+    const auto& catalogue = pedalCatalogue();
+    for (std::size_t i = 0; i < pedalCount; ++i)
+    {
+        const auto& pedal = catalogue[i];
+        pedalRack.addStrip(effectStrips[i]);
+        effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
+                              pedal.title);
+    }
 
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
@@ -57,6 +75,11 @@ void VeltraneEditorContent::resized()
 {
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
+    ampInfoCard.setBounds(layout.ampInfoCard);
+    outputMeterCard.setBounds(layout.outputMeterCard);
+    ampHero.setBounds(layout.ampHero);
+    liveStats.setBounds(layout.liveStats);
+    pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
     creditsModal.setBounds(layout.overlay);
     saveToneModal.setBounds(layout.overlay);
@@ -64,7 +87,11 @@ void VeltraneEditorContent::resized()
 
 void VeltraneEditorContent::timerCallback()
 {
-    // The output card's levels and readout and the live statistics take the meter snapshot first, when they exist.
+    // Each step reads what the audio thread or another part published. The meters are read one value after the
+    // other, without a lock: a snapshot may mix two consecutive blocks, which no reading minds.
+    const auto meters = processor.meterValues.snapshot();
+    outputMeterCard.showPeak(meters.peakLeftDb);
+    liveStats.showStats(meters);
 
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();
@@ -79,25 +106,28 @@ void VeltraneEditorContent::timerCallback()
 
     const bool recording = isTakeRecording && isTakeRecording();
     if (recording != header.takeRecording)
+        showTakeRecording(recording);
+}
+
+void VeltraneEditorContent::showTakeRecording(bool recording)
+{
+    header.takeRecording = recording;
+    auto& rec = header.recButton;
+    const auto text = utf8(recording ? headertext::recording : headertext::rec);
+    if (rec.getButtonText() != text)
+        rec.setButtonText(text);
+    if (recording)
     {
-        header.takeRecording = recording;
-        auto& rec = header.recButton;
-        const auto text = utf8(recording ? headertext::recording : headertext::rec);
-        if (rec.getButtonText() != text)
-            rec.setButtonText(text);
-        if (recording)
-        {
-            rec.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffc43a30));
-            rec.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-            rec.setTooltip(utf8(headertext::recordingTip));
-        }
-        else
-        {
-            applyStandardButtonColours(rec);
-            rec.setTooltip(headertext::recTip);
-        }
-        header.updateMuteButton();
+        rec.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffc43a30));
+        rec.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        rec.setTooltip(utf8(headertext::recordingTip));
     }
+    else
+    {
+        applyStandardButtonColours(rec);
+        rec.setTooltip(headertext::recTip);
+    }
+    header.updateMuteButton();
 }
 
 void VeltraneEditorContent::showPresetFile(const juce::File&) { header.setPresetName({}); }

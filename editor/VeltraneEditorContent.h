@@ -2,10 +2,17 @@
 
 #include "dialogs/CreditsModal.h"
 #include "dialogs/SaveToneModal.h"
+#include "editor/AmpHeroComponent.h"
+#include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
+#include "editor/LiveStatsFooterComponent.h"
+#include "editor/OutputMeterCardComponent.h"
+#include "editor/PedalCatalogue.h"
+#include "editor/PedalRackComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace veltrane
@@ -38,9 +45,8 @@ public:
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
 
-    // What the timer shows of parts the content cannot read itself. The device link binds the first (linked or
-    // refreshing with an access token), the take recorder the second (a take is recording); unbound, both are false.
-    std::function<bool()> isAccountLinked;
+    // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
+    // recording). Unbound, no take records.
     std::function<bool()> isTakeRecording;
 
     VeltraneAudioProcessor& processor;
@@ -51,8 +57,14 @@ public:
     bool updateToastShown = false;
 
     HeaderBarComponent header;
-    // The amp cards, output meter, tone summary, live statistics and link banner, then the fifteen effect strips and
-    // the pedal rack, are declared here in that order when they arrive; the hint line belongs under the rack.
+    AmpInfoCardComponent ampInfoCard;
+    AmpHeroComponent ampHero;
+    OutputMeterCardComponent outputMeterCard;
+    // The tone summary goes here, between the output card and the live statistics.
+    LiveStatsFooterComponent liveStats;
+    // The link banner goes here, before the strips.
+    std::array<EffectStripComponent, pedalCount> effectStrips;
+    PedalRackComponent pedalRack;
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
@@ -62,6 +74,9 @@ public:
     static constexpr int timerIntervalMs = 100;
 
 private:
+    // Restyles the REC button for a take that started or stopped, and the mute button with it.
+    void showTakeRecording(bool recording);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneEditorContent)
 };
 } // namespace veltrane

@@ -61,7 +61,8 @@ int snapshots(const juce::File& folder)
     for (auto [w, h] : { std::pair { 1520, 800 }, { 960, 505 }, { 2000, 1053 } })
     {
         editor->setSize(w, h);
-        ok &= writePng(snapshot(*editor), folder.getChildFile("editor-" + juce::String(w) + "x" + juce::String(h) + ".png"));
+        const auto name = "editor-" + juce::String(w) + "x" + juce::String(h) + ".png";
+        ok &= writePng(snapshot(*editor), folder.getChildFile(name));
     }
     editor->setSize(1520, 800);
 
@@ -91,7 +92,9 @@ int snapshots(const juce::File& folder)
     tickToasts(content, 15);
     ok &= writePng(snapshot(content).getClippedImage({ 1100, 0, 420, 130 }),
                    folder.getChildFile("toast-red.png"));
-    ui::GenerateToast::show(content, juce::String::fromUTF8("Veltrane 1.6.0 is available \xe2\x80\x94 a long title that ends in an ellipsis"),
+    ui::GenerateToast::show(content,
+                            juce::String::fromUTF8("Veltrane 1.6.0 is available \xe2\x80\x94 a long title that ends "
+                                                   "in an ellipsis"),
                             "A newer version is ready to download. This second line is long enough to wrap twice "
                             "and squeeze into the two lines.",
                             ui::GenerateToast::blue);

@@ -26,8 +26,9 @@ LookShowcase::LookShowcase()
         box->setSelectedId(1, juce::dontSendNotification);
         addAndMakeVisible(box);
     }
-    boldLabel.setText(juce::String::fromUTF8("bold 10 \xe2\x86\x92 plain \xe2\x97\x8f \xe2\x9a\x99 \xe2\x96\xb8 \xc3\x97 "
-                                             "\xe2\x9a\xa0 \xe2\x9c\x95 \xe2\x80\x94 \xc2\xb7 \xe2\x80\xa6"),
+    boldLabel.setText(juce::String::fromUTF8("bold 10 \xe2\x86\x92 plain \xe2\x97\x8f \xe2\x9a\x99 "
+                                             "\xe2\x96\xb8 \xc3\x97 \xe2\x9a\xa0 \xe2\x9c\x95 \xe2\x80\x94 "
+                                             "\xc2\xb7 \xe2\x80\xa6"),
                       juce::dontSendNotification);
     boldLabel.setFont(fonts::bold(10.0f));
     addAndMakeVisible(boldLabel);

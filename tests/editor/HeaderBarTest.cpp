@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/HeaderBarComponent.h"
+#include "editor/Theme.h"
 #include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/MessagePump.h"
@@ -106,6 +107,25 @@ TEST_F(Header, PaintsTheLogoInItsBoxAndNothingBeyondTheText)
     EXPECT_EQ(image.getPixelAt(45, 69).getAlpha(), 0);
     // The header draws no background of its own.
     EXPECT_EQ(image.getPixelAt(300, 70).getAlpha(), 0);
+
+    // The title sits on the bottom edge of (88, 6, 200, 28), the gold maker line at the top of (88, 36, 200, 30).
+    const auto any = [&image](juce::Rectangle<int> area, auto&& test) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (test(image.getPixelAt(x, y)))
+                    return true;
+        return false;
+    };
+    const auto white = [](juce::Colour c) {
+        return c.getAlpha() > 200 && c.getBrightness() > 0.9f && c.getSaturation() < 0.1f;
+    };
+    const auto gold = [](juce::Colour c) {
+        return c.getAlpha() > 120 && std::abs(c.getHue() - Theme::gold.getHue()) < 0.03f && c.getSaturation() > 0.3f;
+    };
+    EXPECT_TRUE(any({ 88, 14, 120, 20 }, white));
+    EXPECT_FALSE(any({ 88, 0, 200, 8 }, white)); // bottom-justified: nothing near the top
+    EXPECT_TRUE(any({ 88, 36, 80, 12 }, gold));
+    EXPECT_FALSE(any({ 88, 50, 200, 22 }, gold)); // top-justified: nothing low in its rectangle
 }
 
 struct MuteClickCase
