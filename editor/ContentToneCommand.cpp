@@ -14,8 +14,7 @@ void VeltraneEditorContent::createToneCommands()
 void VeltraneEditorContent::saveToneCommand(const juce::Component::SafePointer<VeltraneEditorContent>& content)
 {
     if (auto* c = content.getComponent())
-        if (c->header.onSaveTone)
-            c->header.onSaveTone();
+        c->openSaveToneModal();
 }
 
 void VeltraneEditorContent::parentHierarchyChanged()

@@ -16,7 +16,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters), toneSummary(owner.parameters)
+      outputMeterCard(owner.parameters), toneSummary(owner.parameters),
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -37,6 +38,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addAndMakeVisible(toneSummary);
     addAndMakeVisible(liveStats);
     addChildComponent(linkBanner);
+    linkBanner.onClick = [this] { openLinkDialog(); };
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
@@ -55,6 +57,11 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
         effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
                               pedal.title);
     }
+
+    header.onSaveTone = [this] { openSaveToneModal(); };
+    saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
+    addChildComponent(creditsModal);
+    addChildComponent(saveToneModal);
 
     isStandalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (isStandalone)
@@ -94,6 +101,8 @@ void VeltraneEditorContent::resized()
     scrollHint.setBounds(layout.scrollHint);
     toneSummary.setBounds(layout.toneSummary);
     linkBanner.setBounds(layout.linkBanner);
+    creditsModal.setBounds(layout.overlay);
+    saveToneModal.setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()
