@@ -53,7 +53,7 @@ void ParameterLink::showPendingChange()
 
 void ParameterLink::parameterValueChanged(int, float newValue)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThread.isCurrent())
     {
         pending.store(false, std::memory_order_relaxed);
         show(newValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BuildingThread.h"
 #include "editor/ParameterLinkPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,6 +45,7 @@ private:
     juce::UndoManager* undoManager;
     std::function<void(float)> showValue;
     std::atomic<bool> pending { false };
+    BuildingThread messageThread;
     juce::SharedResourcePointer<ParameterLinkPump> pump;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterLink)

@@ -1,4 +1,5 @@
 // The gear menu of the editor content: opening it, and what each choice does.
+#include "dialogs/LinkAccountModal.h"
 #include "editor/DebugApiPing.h"
 #include "editor/DebugCredentialCheck.h"
 #include "editor/InstallId.h"
@@ -40,10 +41,15 @@ void VeltraneEditorContent::handleSettingsChoice(int chosen)
         case settingsitem::about:
             outside.showMessage(info, settingstext::about, aboutMessage());
             break;
+        case settingsitem::credits:
+            showCredits();
+            break;
         case settingsitem::account:
             // Decided again now: the state may have changed while the menu was open.
             if (processor.deviceAuth.hasAccountForRequests())
                 processor.deviceAuth.unlink();
+            else
+                ui::LinkAccountModal::show(processor.deviceAuth, {});
             break;
         case settingsitem::apiPing:
         {

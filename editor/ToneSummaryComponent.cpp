@@ -57,7 +57,7 @@ ToneSummaryComponent::~ToneSummaryComponent()
 
 void ToneSummaryComponent::parameterChanged(const juce::String&, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (messageThread.isCurrent())
         repaint();
     else
         pending.store(true, std::memory_order_release);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/BuildingThread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,6 +48,7 @@ private:
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
     std::atomic<bool> pending { false };
+    BuildingThread messageThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ToneSummaryComponent)
 };
