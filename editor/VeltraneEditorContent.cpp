@@ -26,6 +26,18 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     scrollHint.setColour(juce::Label::textColourId, juce::Colour(0x73ffffff));
     scrollHint.setFont(fonts::plain(11.0f));
     addAndMakeVisible(scrollHint);
+    addAndMakeVisible(pedalRack);
+
+    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
+    // its catalogue entry once that dialog exists.
+    const auto& catalogue = pedalCatalogue();
+    for (std::size_t i = 0; i < pedalCount; ++i)
+    {
+        const auto& pedal = catalogue[i];
+        pedalRack.addStrip(effectStrips[i]);
+        effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
+                              pedal.title);
+    }
 
     startTimer(timerIntervalMs);
 }
@@ -50,6 +62,7 @@ void VeltraneEditorContent::resized()
 {
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
+    pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "editor/HeaderBarComponent.h"
+#include "editor/PedalCatalogue.h"
+#include "editor/PedalRackComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 namespace veltrane
@@ -41,8 +44,10 @@ public:
     bool updateToastShown = false;
 
     HeaderBarComponent header;
-    // The amp cards, output meter, tone summary, live statistics and link banner, then the fifteen effect strips and
-    // the pedal rack, are declared here in that order when they arrive; the hint line belongs under the rack.
+    // The amp cards, output meter, tone summary, live statistics and link banner are declared here in that order
+    // when they arrive, before the strips.
+    std::array<EffectStripComponent, pedalCount> effectStrips;
+    PedalRackComponent pedalRack;
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.

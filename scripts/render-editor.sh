@@ -9,10 +9,12 @@ out="${1:-$build_dir/editor-pictures}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
-cmake --build "$build_dir" -j4 --target editor_render
+cmake --build "$build_dir" -j4 --target editor_render rack_render
 render="$build_dir/bench/editor/editor_render"
 
 "$render" snapshots "$out"
+# The pedal rack scrolled to both ends, and the foot switch's four states.
+"$build_dir/bench/rack/rack_render" "$out"
 for size in 1920x1040 1280x680 800x560; do
     "$render" window "${size%x*}" "${size#*x}" "$out/window-$size.png"
 done
