@@ -16,6 +16,8 @@ VeltraneAudioProcessor::VeltraneAudioProcessor()
       parameters(*this, nullptr, "VeltraneState", createParameterLayout()),
       toneEngine(ToneEngine::create())
 {
+    if (!isHeadlessMode())
+        deviceAuth.restoreAccount(auth::StoredAccount::load());
     parameters.addParameterListener(param::inputSource, &inputMute);
 }
 

@@ -8,7 +8,9 @@
 #include "engine/ParameterReaders.h"
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
+#include "service/api/ApiClient.h"
 #include "service/api/UpdateChecker.h"
+#include "service/auth/DeviceAuth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,6 +58,9 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
+    // The link goes before the client it sends through, and both before the engine state above them.
+    api::ApiClient apiClient;
+    auth::DeviceAuth deviceAuth { apiClient };
     api::UpdateChecker updateChecker;
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;

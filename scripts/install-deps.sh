@@ -16,6 +16,7 @@ packages=(
     xvfb xauth imagemagick
     fonts-dejavu-core fonts-dejavu-extra
     jackd2
+    libsecret-1-dev libsecret-tools gnome-keyring dbus libglib2.0-bin
 )
 
 missing=()
