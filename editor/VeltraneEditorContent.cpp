@@ -15,7 +15,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters)
+    : processor(owner), header(owner.parameters), tuner(owner.pitchDetector)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
@@ -28,8 +28,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addAndMakeVisible(scrollHint);
     addAndMakeVisible(pedalRack);
 
-    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
-    // its catalogue entry once that dialog exists.
+    // The rack shows the pedals in catalogue order; a click on a strip opens that pedal's detail.
     const auto& catalogue = pedalCatalogue();
     for (std::size_t i = 0; i < pedalCount; ++i)
     {
@@ -37,7 +36,17 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
         pedalRack.addStrip(effectStrips[i]);
         effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
                               pedal.title);
+        effectStrips[i].onOpenDetail = [this, &pedal] { openPedalDetail(pedal); };
     }
+
+    // The overlays go on top of the main view in this order, each hidden until opened.
+    addChildComponent(pedalDetail);
+    if (!signalChain.built)
+        signalChain.build(processor.parameters);
+    addChildComponent(signalChain);
+    addChildComponent(tuner);
+    tuner.isInputMuted = [this] { return isInputMuted(); };
+    header.onTuner = [this] { openTuner(); };
 
     startTimer(timerIntervalMs);
 }
@@ -64,6 +73,9 @@ void VeltraneEditorContent::resized()
     header.setBounds(layout.header);
     pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
+    pedalDetail.setBounds(layout.overlay);
+    signalChain.setBounds(layout.overlay);
+    tuner.setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -115,4 +127,24 @@ void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputM
 bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
 
 void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+
+void VeltraneEditorContent::openPedalDetail(const PedalSpec& pedal)
+{
+    pedalDetail.fill(pedal, processor.parameters);
+    pedalDetail.open();
+    pedalDetail.resized();
+    pedalDetail.repaint();
+}
+
+void VeltraneEditorContent::openSignalChain() { signalChain.open(); }
+
+void VeltraneEditorContent::openTuner()
+{
+    tuner.tracker.clear();
+    // A detector already listening is left alone.
+    processor.pitchDetector.start();
+    tuner.open();
+    tuner.startTimer(tuner::TunerModal::tickIntervalMs);
+    tuner.repaint();
+}
 } // namespace veltrane

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dialogs/PedalDetailModal.h"
+#include "dialogs/SignalChainModal.h"
+#include "dialogs/TunerModal.h"
 #include "editor/HeaderBarComponent.h"
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
@@ -32,6 +35,11 @@ public:
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
 
+    // Openers of the overlay dialogs.
+    void openPedalDetail(const PedalSpec& pedal);
+    void openSignalChain();
+    void openTuner();
+
     // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
     // recording). Unbound, no take records.
     std::function<bool()> isTakeRecording;
@@ -51,6 +59,9 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::PedalDetailModal pedalDetail;
+    ui::SignalChainModal signalChain;
+    tuner::TunerModal tuner;
 
     static constexpr int timerIntervalMs = 100;
 
