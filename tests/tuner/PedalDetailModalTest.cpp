@@ -64,6 +64,26 @@ TEST_F(PedalDetail, LayoutForFourAndThreeKnobs)
     }
 }
 
+TEST_F(PedalDetail, EachRackStripOpensItsOwnPedal)
+{
+    const auto& catalogue = pedalCatalogue();
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+    {
+        ASSERT_TRUE(content.effectStrips[i].onOpenDetail) << i;
+        content.effectStrips[i].onOpenDetail();
+        EXPECT_TRUE(detail.isVisible());
+        EXPECT_EQ(detail.title, catalogue[i].title);
+        EXPECT_EQ(detail.knobs.size(), (int) catalogue[i].knobs.size());
+        // The switch is bound to this pedal's own parameter.
+        auto& on = parameter(catalogue[i].onParameterId);
+        on.setValueNotifyingHost(1.0f);
+        EXPECT_TRUE(detail.toggle.getToggleState()) << catalogue[i].title;
+        on.setValueNotifyingHost(0.0f);
+        EXPECT_FALSE(detail.toggle.getToggleState()) << catalogue[i].title;
+    }
+    detail.close();
+}
+
 TEST_F(PedalDetail, EveryKnobShowsItsCatalogueFormatting)
 {
     // The binding gives a slider the parameter's own text; the catalogue's must win over it.
