@@ -19,8 +19,17 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
       outputMeterCard(owner.parameters)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
+    header.onSettings = [this] { onSettingsClicked(); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
+    header.onUpdate = [this] { openUpdatePage(); };
+    header.onDismissUpdate = [this] { dismissUpdate(); };
     addAndMakeVisible(header);
+
+    processor.updateChecker.onReleaseAvailable =
+        [safe = juce::Component::SafePointer<VeltraneEditorContent>(this)](const api::UpdateChecker::Release& r) {
+            if (safe != nullptr)
+                safe->showUpdateAvailable(r);
+        };
 
     addAndMakeVisible(ampInfoCard);
     addAndMakeVisible(ampHero);
@@ -52,6 +61,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
 {
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
+    processor.updateChecker.onReleaseAvailable = nullptr;
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)

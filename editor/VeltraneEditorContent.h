@@ -5,8 +5,12 @@
 #include "editor/HeaderBarComponent.h"
 #include "editor/LiveStatsFooterComponent.h"
 #include "editor/OutputMeterCardComponent.h"
+#include "editor/OutsideActions.h"
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
+#include "editor/SettingsMenu.h"
+#include "service/api/Response.h"
+#include "service/api/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +39,20 @@ public:
     void setInputMuted(bool shouldBeMuted);
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
+
+    // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
+    void onSettingsClicked();
+    void handleSettingsChoice(int chosen);
+    void showApiPingResult(const api::Response& reply);
+    SettingsMenuState settingsMenuState() const;
+
+    // The release on offer: the header's update buttons, one toast per editor, the release page and the dismissal.
+    void showUpdateAvailable(const api::UpdateChecker::Release& release);
+    void dismissUpdate();
+    void openUpdatePage();
+
+    // Message boxes, the file manager and the browser; tests replace them.
+    OutsideActions outside = OutsideActions::system();
 
     // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
     // recording). Unbound, no take records.
