@@ -12,6 +12,10 @@ VeltraneAudioProcessorEditor::VeltraneAudioProcessorEditor(VeltraneAudioProcesso
     setLookAndFeel(&lookAndFeel);
     content = std::make_unique<VeltraneEditorContent>(owner);
     addAndMakeVisible(*content);
+    // The content's widgets were built before it had a parent, so the ones that make parts of themselves through the
+    // look-and-feel (a slider's value box, a combo box's text) made them with the framework default; joining the
+    // editor sends no change of look-and-feel by itself.
+    content->sendLookAndFeelChange();
 
     setResizable(true, true);
     setResizeLimits(editorsize::minWidth, editorsize::minHeight, editorsize::maxWidth, editorsize::maxHeight);

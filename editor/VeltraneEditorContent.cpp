@@ -15,11 +15,26 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 } // namespace
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
-    : processor(owner), header(owner.parameters), tuner(owner.pitchDetector)
+    : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
+      outputMeterCard(owner.parameters), tuner(owner.pitchDetector)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
+    header.onSettings = [this] { onSettingsClicked(); };
     header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
+    header.onUpdate = [this] { openUpdatePage(); };
+    header.onDismissUpdate = [this] { dismissUpdate(); };
     addAndMakeVisible(header);
+
+    processor.updateChecker.onReleaseAvailable =
+        [safe = juce::Component::SafePointer<VeltraneEditorContent>(this)](const api::UpdateChecker::Release& r) {
+            if (safe != nullptr)
+                safe->showUpdateAvailable(r);
+        };
+
+    addAndMakeVisible(ampInfoCard);
+    addAndMakeVisible(ampHero);
+    addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(liveStats);
 
     scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
     scrollHint.setJustificationType(juce::Justification::centred);
@@ -55,6 +70,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
 {
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
+    processor.updateChecker.onReleaseAvailable = nullptr;
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)
@@ -71,6 +87,10 @@ void VeltraneEditorContent::resized()
 {
     const auto layout = ContentLayout::forSize(getWidth(), getHeight());
     header.setBounds(layout.header);
+    ampInfoCard.setBounds(layout.ampInfoCard);
+    outputMeterCard.setBounds(layout.outputMeterCard);
+    ampHero.setBounds(layout.ampHero);
+    liveStats.setBounds(layout.liveStats);
     pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
     pedalDetail.setBounds(layout.overlay);
@@ -80,8 +100,11 @@ void VeltraneEditorContent::resized()
 
 void VeltraneEditorContent::timerCallback()
 {
-    // Each step reads what the audio thread or another part published; the output card's levels and readout and
-    // the live statistics take the meter snapshot first, when they exist.
+    // Each step reads what the audio thread or another part published. The meters are read one value after the
+    // other, without a lock: a snapshot may mix two consecutive blocks, which no reading minds.
+    const auto meters = processor.meterValues.snapshot();
+    outputMeterCard.showPeak(meters.peakLeftDb);
+    liveStats.showStats(meters);
 
     header.inputMuted = processor.inputMute.muted.load();
     header.updateMuteButton();

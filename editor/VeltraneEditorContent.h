@@ -3,9 +3,17 @@
 #include "dialogs/PedalDetailModal.h"
 #include "dialogs/SignalChainModal.h"
 #include "dialogs/TunerModal.h"
+#include "editor/AmpHeroComponent.h"
+#include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
+#include "editor/LiveStatsFooterComponent.h"
+#include "editor/OutputMeterCardComponent.h"
+#include "editor/OutsideActions.h"
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
+#include "editor/SettingsMenu.h"
+#include "service/api/Response.h"
+#include "service/api/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +48,20 @@ public:
     void openSignalChain();
     void openTuner();
 
+    // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
+    void onSettingsClicked();
+    void handleSettingsChoice(int chosen);
+    void showApiPingResult(const api::Response& reply);
+    SettingsMenuState settingsMenuState() const;
+
+    // The release on offer: the header's update buttons, one toast per editor, the release page and the dismissal.
+    void showUpdateAvailable(const api::UpdateChecker::Release& release);
+    void dismissUpdate();
+    void openUpdatePage();
+
+    // Message boxes, the file manager and the browser; tests replace them.
+    OutsideActions outside = OutsideActions::system();
+
     // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
     // recording). Unbound, no take records.
     std::function<bool()> isTakeRecording;
@@ -52,8 +74,12 @@ public:
     bool updateToastShown = false;
 
     HeaderBarComponent header;
-    // The amp cards, output meter, tone summary, live statistics and link banner are declared here in that order
-    // when they arrive, before the strips.
+    AmpInfoCardComponent ampInfoCard;
+    AmpHeroComponent ampHero;
+    OutputMeterCardComponent outputMeterCard;
+    // The tone summary goes here, between the output card and the live statistics.
+    LiveStatsFooterComponent liveStats;
+    // The link banner goes here, before the strips.
     std::array<EffectStripComponent, pedalCount> effectStrips;
     PedalRackComponent pedalRack;
     juce::Label scrollHint;
