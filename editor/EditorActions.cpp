@@ -40,4 +40,24 @@ void VeltraneEditorContent::openLinkDialog()
         return;
     ui::LinkAccountModal::show(processor.deviceAuth, {});
 }
+
+void VeltraneEditorContent::openPedalDetail(const PedalSpec& pedal)
+{
+    pedalDetail.fill(pedal, processor.parameters);
+    pedalDetail.open();
+    pedalDetail.resized();
+    pedalDetail.repaint();
+}
+
+void VeltraneEditorContent::openSignalChain() { signalChain.open(); }
+
+void VeltraneEditorContent::openTuner()
+{
+    tuner.tracker.clear();
+    // A detector already listening is left alone.
+    processor.pitchDetector.start();
+    tuner.open();
+    tuner.startTimer(tuner::TunerModal::tickIntervalMs);
+    tuner.repaint();
+}
 } // namespace veltrane

@@ -16,7 +16,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters), toneSummary(owner.parameters),
+      outputMeterCard(owner.parameters), toneSummary(owner.parameters), tuner(owner.pitchDetector),
       saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
@@ -47,8 +47,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addAndMakeVisible(scrollHint);
     addAndMakeVisible(pedalRack);
 
-    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
-    // its catalogue entry once that dialog exists.
+    // The rack shows the pedals in catalogue order; a click on a strip opens that pedal's detail.
     const auto& catalogue = pedalCatalogue();
     for (std::size_t i = 0; i < pedalCount; ++i)
     {
@@ -56,12 +55,22 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
         pedalRack.addStrip(effectStrips[i]);
         effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
                               pedal.title);
+        effectStrips[i].onOpenDetail = [this, &pedal] { openPedalDetail(pedal); };
     }
 
+    // The overlays go on top of the main view in this order, each hidden until opened.
+    addChildComponent(pedalDetail);
+    if (!signalChain.built)
+        signalChain.build(processor.parameters);
+    addChildComponent(signalChain);
+    toneSummary.onOpenSignalChain = [this] { openSignalChain(); };
+    addChildComponent(creditsModal);
+    addChildComponent(tuner);
+    tuner.isInputMuted = [this] { return isInputMuted(); };
+    header.onTuner = [this] { openTuner(); };
+    addChildComponent(saveToneModal);
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
-    addChildComponent(creditsModal);
-    addChildComponent(saveToneModal);
 
     isStandalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (isStandalone)
@@ -101,8 +110,9 @@ void VeltraneEditorContent::resized()
     scrollHint.setBounds(layout.scrollHint);
     toneSummary.setBounds(layout.toneSummary);
     linkBanner.setBounds(layout.linkBanner);
-    creditsModal.setBounds(layout.overlay);
-    saveToneModal.setBounds(layout.overlay);
+    for (auto* overlay : std::initializer_list<juce::Component*> { &pedalDetail, &signalChain, &creditsModal, &tuner,
+                                                                   &saveToneModal })
+        overlay->setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()

@@ -76,6 +76,9 @@ TEST_F(EditorUnderAutomation, AddsNoAllocationAndNoBlockingCallOnTheAudioThread)
     auto editor = std::make_unique<VeltraneAudioProcessorEditor>(processor);
     auto& content = *editor->getContent();
     content.timerCallback();
+    // The dialogs with controls of their own open too: the signal chain's switches and a pedal's knobs.
+    content.openSignalChain();
+    content.openPedalDetail(pedalCatalogue()[7]);
     const auto withEditor = automateEverything(processor, rounds, 1);
     EXPECT_EQ(withEditor.allocations, 0u);
     std::printf("%d rounds of all parameters on the audio thread: %zu blocking calls without the editor, %zu with it\n",
@@ -95,6 +98,14 @@ TEST_F(EditorUnderAutomation, AddsNoAllocationAndNoBlockingCallOnTheAudioThread)
     {
         auto* on = processor.parameters.getParameter(pedalCatalogue()[i].onParameterId);
         EXPECT_EQ(content.effectStrips[i].getToggle().getToggleState(), on->getValue() >= 0.5f) << i;
+    }
+    const auto& flanger = pedalCatalogue()[7];
+    ASSERT_EQ(content.pedalDetail.knobs.size(), int(flanger.knobs.size()));
+    for (std::size_t k = 0; k < flanger.knobs.size(); ++k)
+    {
+        auto* knob = processor.parameters.getParameter(flanger.knobs[k].parameterId);
+        EXPECT_NEAR(content.pedalDetail.knobs[int(k)]->getValue(), knob->convertFrom0to1(knob->getValue()), 1e-3)
+            << flanger.knobs[k].parameterId;
     }
     EXPECT_FALSE(content.toneSummary.hasPendingChange());
     editor.reset();
