@@ -68,6 +68,50 @@ TEST_F(Actions, BannerOpensNoLinkWindowWhileALinkIsUnderWayOrDone)
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::linked);
 }
 
+TEST_F(Actions, SaveToneCarriesTheWebPresetOnlyWhileLinked)
+{
+    auto& dialog = content->saveToneModal;
+    const auto openAndClose = [&] {
+        content->header.saveToneButton.triggerClick();
+        testing::pumpPendingMessages();
+        EXPECT_TRUE(dialog.isVisible());
+        const auto seen = std::make_pair(dialog.sourcePresetId, dialog.statusText);
+        dialog.close();
+        return seen;
+    };
+    linkAccount("ana@example.com");
+    processor->setSourcePresetId("web-preset-3");
+    const auto linked = openAndClose();
+    EXPECT_EQ(linked.first, "web-preset-3");
+    EXPECT_TRUE(linked.second.isEmpty()) << "no hint while linked";
+    processor->deviceAuth.unlink();
+    const auto unlinked = openAndClose();
+    EXPECT_TRUE(unlinked.first.isEmpty());
+    EXPECT_FALSE(unlinked.second.isEmpty()) << "the link hint";
+}
+
+TEST_F(Actions, OpeningTheTunerTwiceKeepsTheDetectorRunning)
+{
+    content->openTuner();
+    ASSERT_TRUE(processor->pitchDetector.isListening());
+    const auto thread = processor->pitchDetector.getThreadId();
+    content->openTuner();
+    EXPECT_TRUE(processor->pitchDetector.isListening());
+    EXPECT_EQ(processor->pitchDetector.getThreadId(), thread);
+    EXPECT_TRUE(content->tuner.isVisible());
+    EXPECT_EQ(content->tuner.getTimerInterval(), 33);
+    processor->pitchDetector.stop();
+}
+
+TEST_F(Actions, SummaryLinkOpensTheSignalChainOnTop)
+{
+    ASSERT_TRUE(content->toneSummary.onOpenSignalChain);
+    content->toneSummary.onOpenSignalChain();
+    EXPECT_TRUE(content->signalChain.isVisible());
+    EXPECT_GT(content->getIndexOfChildComponent(&content->signalChain),
+              content->getIndexOfChildComponent(&content->toneSummary));
+}
+
 TEST_F(Actions, ClearAndSavedToneSetTheHeadersName)
 {
     content->onToneSaved("Fresh Lead");
