@@ -24,6 +24,9 @@ constexpr int width = 720;
 constexpr int capturesTop = 141;
 constexpr int softwareTop = 458;
 constexpr int licenceWidth = 170;
+// Five software rows need more height than three: the note and the bottom row sit lower on the card.
+constexpr int noteTop = 570;
+constexpr int bottomRowTop = 614;
 
 void drawLine(juce::Graphics& g, const juce::String& content, juce::Rectangle<int> box, const juce::Font& font,
               juce::Colour colour, juce::Justification justification = juce::Justification::centredLeft)
@@ -135,7 +138,7 @@ void CreditsModal::paint(juce::Graphics& g)
         drawLine(g, utf8(row.work), box(0, top, width - licenceWidth, softwareRowHeight), fonts::plain(12.0f),
                  juce::Colours::white.withAlpha((juce::uint8) 0xd9));
     }
-    drawNote(g, text::licenceNote, box(0, y0 + 560, width, 32));
+    drawNote(g, text::licenceNote, box(0, y0 + noteTop, width, 32));
 }
 
 void CreditsModal::resized()
@@ -145,7 +148,7 @@ void CreditsModal::resized()
     const int y0 = card.getY();
     closeButton.setBounds(getCloseButtonBounds());
     collectionLink.setBounds(x0 + 30, y0 + 399, 720, 18);
-    licensesButton.setBounds(x0 + 30, y0 + 600, 160, 26);
-    sourceLink.setBounds(x0 + 206, y0 + 600, 544, 26);
+    licensesButton.setBounds(x0 + 30, y0 + bottomRowTop, 160, 26);
+    sourceLink.setBounds(x0 + 206, y0 + bottomRowTop, 544, 26);
 }
 } // namespace veltrane::ui

@@ -154,13 +154,11 @@ LinkAccountModal::~LinkAccountModal() { stopTimer(); }
 
 juce::String LinkAccountModal::linkPageAddress()
 {
-    const auto base = apiBaseUrl();
-    auto host = hostOfAddress(base.toString(false));
-    if (host.containsChar(':'))
-        host = "[" + host + "]";
-    if (const int port = base.getPort(); port > 0)
-        host << ":" << port;
-    return host + "/link";
+    // The authority as written: the host with any port, IPv6 brackets kept, without a user part.
+    auto authority = apiBaseUrl().toString(false).fromFirstOccurrenceOf("://", false, false);
+    if (const int end = authority.indexOfAnyOf("/?#"); end >= 0)
+        authority = authority.substring(0, end);
+    return authority.fromLastOccurrenceOf("@", false, false) + "/link";
 }
 
 auth::DeviceAuth::Listener LinkAccountModal::makeListener()

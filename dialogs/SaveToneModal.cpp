@@ -69,7 +69,11 @@ SaveToneModal::SaveToneModal(juce::AudioProcessorValueTreeState& parameterTree, 
     nameEditor.onTextChange = [this] { refreshLinkHint(); };
     nameEditor.onReturnKey = [this] { beginSave(); };
 
+    // A field keeps the keyboard focus while the dialog is open; Escape must still reach the dialog and close it.
+    nameEditor.setEscapeAndReturnKeysConsumed(false);
+
     styleTextEditor(descriptionEditor);
+    descriptionEditor.setEscapeAndReturnKeysConsumed(false);
     descriptionEditor.setMultiLine(true, true);
     descriptionEditor.setReturnKeyStartsNewLine(true);
     descriptionEditor.setInputRestrictions(descriptionLimit);

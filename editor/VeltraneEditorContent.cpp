@@ -1,5 +1,7 @@
 #include "editor/VeltraneEditorContent.h"
 
+#include "dialogs/LinkAccountModal.h"
+#include "dialogs/SaveToneTexts.h"
 #include "editor/ContentLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/HeaderTexts.h"
@@ -16,7 +18,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters), tuner(owner.pitchDetector)
+      outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -59,9 +62,13 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     if (!signalChain.built)
         signalChain.build(processor.parameters);
     addChildComponent(signalChain);
+    addChildComponent(creditsModal);
     addChildComponent(tuner);
     tuner.isInputMuted = [this] { return isInputMuted(); };
     header.onTuner = [this] { openTuner(); };
+    addChildComponent(saveToneModal);
+    header.onSaveTone = [this] { openSaveToneModal(); };
+    saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
 
     startTimer(timerIntervalMs);
 }
@@ -95,7 +102,9 @@ void VeltraneEditorContent::resized()
     scrollHint.setBounds(layout.scrollHint);
     pedalDetail.setBounds(layout.overlay);
     signalChain.setBounds(layout.overlay);
+    creditsModal.setBounds(layout.overlay);
     tuner.setBounds(layout.overlay);
+    saveToneModal.setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -169,5 +178,31 @@ void VeltraneEditorContent::openTuner()
     tuner.open();
     tuner.startTimer(tuner::TunerModal::tickIntervalMs);
     tuner.repaint();
+}
+
+void VeltraneEditorContent::openSaveToneModal()
+{
+    if (saveToneModal.isVisible())
+    {
+        saveToneModal.toFront(true);
+        return;
+    }
+    const auto sourcePresetId =
+        processor.deviceAuth.hasAccountForRequests() ? processor.getSourcePresetId() : juce::String();
+    const auto current = header.presetName.trim();
+    const auto title = current.isNotEmpty() ? current + ui::savetonetext::customSuffix
+                                            : juce::String(ui::savetonetext::defaultTitle);
+    saveToneModal.openFor(sourcePresetId, title.substring(0, ui::SaveToneModal::titleLimit));
+}
+
+void VeltraneEditorContent::showCredits() { creditsModal.open(); }
+
+void VeltraneEditorContent::openLinkDialog()
+{
+    const auto state = processor.deviceAuth.getState();
+    if (state == auth::State::requestingCode || state == auth::State::waitingForUser
+        || processor.deviceAuth.hasAccountForRequests())
+        return;
+    ui::LinkAccountModal::show(processor.deviceAuth, {});
 }
 } // namespace veltrane

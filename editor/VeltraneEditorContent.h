@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dialogs/CreditsModal.h"
 #include "dialogs/PedalDetailModal.h"
+#include "dialogs/SaveToneModal.h"
 #include "dialogs/SignalChainModal.h"
 #include "dialogs/TunerModal.h"
 #include "editor/AmpHeroComponent.h"
@@ -42,6 +44,13 @@ public:
     void setInputMuted(bool shouldBeMuted);
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
+    // The header's SAVE TONE button and the Save Tone command: a fresh save of the current settings, or the open
+    // dialog brought to the front.
+    void openSaveToneModal();
+    // The settings menu's credits item.
+    void showCredits();
+    // The link banner: a link window unless an attempt runs or the account is already linked.
+    void openLinkDialog();
 
     // Openers of the overlay dialogs.
     void openPedalDetail(const PedalSpec& pedal);
@@ -87,7 +96,9 @@ public:
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
     ui::PedalDetailModal pedalDetail;
     ui::SignalChainModal signalChain;
+    ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
+    ui::SaveToneModal saveToneModal;
 
     static constexpr int timerIntervalMs = 100;
 

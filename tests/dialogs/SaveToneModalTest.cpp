@@ -381,6 +381,26 @@ TEST_F(SaveTone, OpeningResetsTheFormForTheNewSave)
     EXPECT_EQ(dialog.nameEditor.getHighlightedRegion(), juce::Range<int>(0, 14));
 }
 
+TEST_F(SaveTone, EscapeInEitherFieldIsLeftForTheDialogToClose)
+{
+    openLinked();
+    const juce::KeyPress escape(juce::KeyPress::escapeKey);
+    for (auto* field : { &dialog.nameEditor, &dialog.descriptionEditor })
+    {
+        EXPECT_FALSE(field->keyPressed(escape));
+        EXPECT_TRUE(dialog.keyPressed(escape));
+        EXPECT_FALSE(dialog.isVisible());
+        dialog.openFor({}, "Again");
+    }
+    // Return in the description is a new line, never a save.
+    dialog.descriptionEditor.setText("one", false);
+    dialog.descriptionEditor.moveCaretToEnd();
+    EXPECT_TRUE(dialog.descriptionEditor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    testing::pumpPendingMessages();
+    EXPECT_EQ(dialog.descriptionEditor.getText(), "one\n");
+    EXPECT_TRUE(fake.requestsTo("POST", savePath).empty());
+}
+
 TEST_F(SaveTone, LaysOutTheCardsChildren)
 {
     dialog.resized();
