@@ -7,6 +7,7 @@
 #endif
 
 #include "dialogs/LinkAccountModal.h"
+#include "editor/SettingsMenu.h"
 
 namespace veltrane
 {
@@ -93,6 +94,22 @@ TEST_F(ActionsWindow, BannerOpensTheLinkWindowWhileUnlinked)
     testing::pumpMessagesFor(200);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), before + 1);
     delete linkWindow;
+    fake.releaseHangs();
+}
+TEST_F(ActionsWindow, GearMenusLinkItemOpensALinkWindowEachTimeItIsChosen)
+{
+    fake.script("POST", "/api/device/register", testing::Reply::hang());
+    const auto before = juce::TopLevelWindow::getNumTopLevelWindows();
+    content->handleSettingsChoice(settingsitem::account);
+    content->handleSettingsChoice(settingsitem::account);
+    ASSERT_TRUE(testing::pumpMessagesUntil(
+        [before] { return juce::TopLevelWindow::getNumTopLevelWindows() == before + 2; }, 10000));
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= before;)
+    {
+        auto* w = juce::TopLevelWindow::getTopLevelWindow(i);
+        EXPECT_EQ(w->getName(), "Link Veltrane");
+        delete w;
+    }
     fake.releaseHangs();
 }
 } // namespace

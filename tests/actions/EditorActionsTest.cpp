@@ -3,6 +3,8 @@
 // name, and changes of the summary's pedals from another thread picked up by the timer.
 #include "menu/MenuTestSupport.h"
 
+#include "editor/SettingsMenu.h"
+
 #include <thread>
 
 namespace veltrane
@@ -110,6 +112,13 @@ TEST_F(Actions, SummaryLinkOpensTheSignalChainOnTop)
     EXPECT_TRUE(content->signalChain.isVisible());
     EXPECT_GT(content->getIndexOfChildComponent(&content->signalChain),
               content->getIndexOfChildComponent(&content->toneSummary));
+}
+
+TEST_F(Actions, GearMenuCreditsShowsTheCreditsDialog)
+{
+    content->handleSettingsChoice(settingsitem::credits);
+    EXPECT_TRUE(content->creditsModal.isVisible());
+    EXPECT_EQ(content->getIndexOfChildComponent(&content->creditsModal), content->getNumChildComponents() - 1);
 }
 
 TEST_F(Actions, ClearAndSavedToneSetTheHeadersName)
