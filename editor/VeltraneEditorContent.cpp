@@ -1,5 +1,7 @@
 #include "editor/VeltraneEditorContent.h"
 
+#include "dialogs/LinkAccountModal.h"
+#include "dialogs/SaveToneTexts.h"
 #include "editor/ContentLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/HeaderTexts.h"
@@ -16,7 +18,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters)
+      outputMeterCard(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -54,6 +56,11 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
                               pedal.title);
     }
 
+    header.onSaveTone = [this] { openSaveToneModal(); };
+    saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
+    addChildComponent(creditsModal);
+    addChildComponent(saveToneModal);
+
     startTimer(timerIntervalMs);
 }
 
@@ -84,6 +91,8 @@ void VeltraneEditorContent::resized()
     liveStats.setBounds(layout.liveStats);
     pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
+    creditsModal.setBounds(layout.overlay);
+    saveToneModal.setBounds(layout.overlay);
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -138,4 +147,30 @@ void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputM
 bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
 
 void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+
+void VeltraneEditorContent::openSaveToneModal()
+{
+    if (saveToneModal.isVisible())
+    {
+        saveToneModal.toFront(true);
+        return;
+    }
+    const auto sourcePresetId =
+        processor.deviceAuth.hasAccountForRequests() ? processor.getSourcePresetId() : juce::String();
+    const auto current = header.presetName.trim();
+    const auto title = current.isNotEmpty() ? current + ui::savetonetext::customSuffix
+                                            : juce::String(ui::savetonetext::defaultTitle);
+    saveToneModal.openFor(sourcePresetId, title.substring(0, ui::SaveToneModal::titleLimit));
+}
+
+void VeltraneEditorContent::showCredits() { creditsModal.open(); }
+
+void VeltraneEditorContent::openLinkDialog()
+{
+    const auto state = processor.deviceAuth.getState();
+    if (state == auth::State::requestingCode || state == auth::State::waitingForUser
+        || processor.deviceAuth.hasAccountForRequests())
+        return;
+    ui::LinkAccountModal::show(processor.deviceAuth, {});
+}
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/CreditsModal.h"
+#include "dialogs/SaveToneModal.h"
 #include "editor/AmpHeroComponent.h"
 #include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
@@ -39,6 +41,13 @@ public:
     void setInputMuted(bool shouldBeMuted);
     bool isInputMuted() const;
     void onToneSaved(const juce::String& toneName);
+    // The header's SAVE TONE button and the Save Tone command: a fresh save of the current settings, or the open
+    // dialog brought to the front.
+    void openSaveToneModal();
+    // The settings menu's credits item.
+    void showCredits();
+    // The link banner: a link window unless an attempt runs or the account is already linked.
+    void openLinkDialog();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -77,6 +86,8 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::CreditsModal creditsModal;
+    ui::SaveToneModal saveToneModal;
 
     static constexpr int timerIntervalMs = 100;
 
