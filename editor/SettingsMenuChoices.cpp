@@ -40,10 +40,16 @@ void VeltraneEditorContent::handleSettingsChoice(int chosen)
         case settingsitem::about:
             outside.showMessage(info, settingstext::about, aboutMessage());
             break;
+        case settingsitem::credits:
+            showCredits();
+            break;
         case settingsitem::account:
-            // Decided again now: the state may have changed while the menu was open.
+            // Decided again now: the state may have changed while the menu was open. Every link choice opens a
+            // window of its own, even while another one is open.
             if (processor.deviceAuth.hasAccountForRequests())
                 processor.deviceAuth.unlink();
+            else
+                outside.openLinkWindow(processor.deviceAuth);
             break;
         case settingsitem::apiPing:
         {

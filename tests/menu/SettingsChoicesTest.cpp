@@ -60,6 +60,22 @@ TEST_F(Choices, UnlinkWhileRefreshingStopsTheRefresh)
     EXPECT_TRUE(processor->deviceAuth.getAccessToken().isEmpty());
 }
 
+TEST_F(Choices, CreditsShowsItsDialogInFrontWithTheFocus)
+{
+    ASSERT_FALSE(content->creditsModal.isVisible());
+    content->handleSettingsChoice(settingsitem::credits);
+    EXPECT_TRUE(content->creditsModal.isVisible());
+    EXPECT_EQ(content->getChildren().getLast(), &content->creditsModal);
+}
+
+TEST_F(Choices, LinkWhileNotLinkedOpensANewLinkWindowEachTime)
+{
+    content->handleSettingsChoice(settingsitem::account);
+    content->handleSettingsChoice(settingsitem::account);
+    EXPECT_EQ(outside.linkWindows, 2);
+    EXPECT_EQ(processor->deviceAuth.getState(), auth::State::idle);
+}
+
 TEST_F(Choices, DismissedMenuDoesNothing)
 {
     linkAccount("ana@example.com");
@@ -69,6 +85,8 @@ TEST_F(Choices, DismissedMenuDoesNothing)
     EXPECT_TRUE(outside.folders.empty());
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::linked);
     EXPECT_EQ(fake.requestCount(), 0u);
+    EXPECT_EQ(outside.linkWindows, 0);
+    EXPECT_FALSE(content->creditsModal.isVisible());
 }
 } // namespace
 } // namespace veltrane
