@@ -46,6 +46,14 @@ endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The editor's pictures (the header logo, the pedal pictures), compiled into both deliverables.
+file(GLOB VELTRANE_EDITOR_RESOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/editor/resources/*.png")
+if(VELTRANE_EDITOR_RESOURCES)
+    juce_add_binary_data(VeltraneEditorResources NAMESPACE EditorResources HEADER_NAME EditorResources.h
+        SOURCES ${VELTRANE_EDITOR_RESOURCES})
+    target_link_libraries(Veltrane PRIVATE VeltraneEditorResources)
+endif()
+
 # The web service's built-in address; a reserved placeholder until a real service exists (VELTRANE_API overrides it).
 set(VELTRANE_SERVICE_URL "https://api.veltrane.invalid" CACHE STRING "Built-in base address of the web service")
 set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/service/api/ServiceAddress.cpp" APPEND PROPERTY

@@ -1,5 +1,6 @@
 #include "engine/VeltraneAudioProcessor.h"
 
+#include "editor/VeltraneAudioProcessorEditor.h"
 #include "engine/HeadlessMode.h"
 #include "engine/ParameterIds.h"
 #include "engine/ParameterLayout.h"
@@ -140,7 +141,10 @@ bool VeltraneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VeltraneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new VeltraneAudioProcessorEditor(*this);
+    if (! isHeadlessMode())
+        updateChecker.editorAttached();
+    return editor;
 }
 
 bool VeltraneAudioProcessor::hasEditor() const { return true; }

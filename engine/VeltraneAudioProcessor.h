@@ -9,6 +9,7 @@
 #include "engine/PitchDetector.h"
 #include "engine/ToneEngine.h"
 #include "service/api/ApiClient.h"
+#include "service/api/UpdateChecker.h"
 #include "service/auth/DeviceAuth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,9 +58,10 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
-    // The link goes before the client it sends through, and both before the engine state above them.
+    // Destroyed in reverse: the update checker, then the link, then the client they send through.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
+    api::UpdateChecker updateChecker;
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;
     double takeSampleRate = 0.0;

@@ -34,9 +34,9 @@ void markFailed(Response& response, const juce::String& error)
     response.error = error;
 }
 
-// Each refused address gets one line on the error stream per process; every request to it still gets the refusal
-// as its error, so callers can show it.
-void reportRefusalOnce(const juce::String& refusal, const juce::URL& url)
+// Each refused host gets one line on the error stream per process (scheme and host only, so no user or password
+// in the address is printed); every request to it still gets the refusal as its error, so callers can show it.
+void reportRefusalOnce(const juce::URL& url)
 {
     static std::mutex reportedMutex;
     static std::set<juce::String> reported;
@@ -44,7 +44,10 @@ void reportRefusalOnce(const juce::String& refusal, const juce::URL& url)
     const auto origin = text.upToFirstOccurrenceOf("://", true, false) + hostOfAddress(text);
     std::lock_guard<std::mutex> lock(reportedMutex);
     if (reported.insert(origin).second)
-        std::fprintf(stderr, "[Veltrane] %s\n", refusal.toRawUTF8());
+        std::fprintf(stderr,
+                     "[Veltrane] Refused to contact %s: the service is reached only over https, or plain http on "
+                     "this computer; nothing is sent there.\n",
+                     origin.toRawUTF8());
 }
 
 // True (and the refusal delivered) when the address may not be contacted.
@@ -53,12 +56,24 @@ bool refuseAddress(const juce::URL& url, PendingCallback& pending)
     const auto refusal = serviceAddressRefusal(url);
     if (refusal.isEmpty())
         return false;
-    reportRefusalOnce(refusal, url);
+    reportRefusalOnce(url);
     pending.deliver(failure(refusal));
     return true;
 }
 
-void nameWorkerThread() { juce::Thread::setCurrentThreadName("VeltraneApiClient"); }
+// Linux keeps at most 15 characters of a thread's name and refuses a longer one outright.
+void nameWorkerThread() { juce::Thread::setCurrentThreadName(juce::String("VeltraneApiClient").substring(0, 15)); }
+
+// A token comes from a service reply; a line break in it would add header lines of the reply's choosing.
+bool unsafeBearer(const ApiClient::Bearer& bearer)
+{
+    if (! bearer.has_value())
+        return false;
+    for (auto p = bearer->getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
 } // namespace
 
 //======================================================================================================================
@@ -184,13 +199,18 @@ namespace
 // The frame all workers share: the cancel check at the start, the address check, exceptions turned into failure
 // texts, and the single delivery. work fills the response and returns false when there is nothing to deliver.
 template <typename Work>
-void runWorker(const juce::URL& url, const std::shared_ptr<std::atomic<bool>>& flag, ApiClient::Callback callback,
-               const char* unknownExceptionText, Work&& work)
+void runWorker(const juce::URL& url, const ApiClient::Bearer& bearer, const std::shared_ptr<std::atomic<bool>>& flag,
+               ApiClient::Callback callback, const char* unknownExceptionText, Work&& work)
 {
     nameWorkerThread();
     PendingCallback pending(flag, std::move(callback));
     if (flag->load() || refuseAddress(url, pending))
         return;
+    if (unsafeBearer(bearer))
+    {
+        pending.deliver(failure("Refused to send an account token that holds control characters"));
+        return;
+    }
 
     Response response;
     try
@@ -230,7 +250,7 @@ private:
 void ApiClient::run(juce::URL url, juce::String verb, juce::var body, Bearer bearer, int timeoutMs, Flag flag,
                     Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during HTTP request", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during HTTP request", [&](Response& response) {
         auto headers = juce::String("Accept: application/json\r\n");
         if (verb == "POST")
         {
@@ -246,7 +266,7 @@ void ApiClient::run(juce::URL url, juce::String verb, juce::var body, Bearer bea
 void ApiClient::runFileUpload(juce::URL url, juce::String verb, juce::File file, juce::String contentType,
                               Bearer bearer, int timeoutMs, Flag flag, Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during upload", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during upload", [&](Response& response) {
         juce::MemoryBlock data;
         // A short read shows as a size that differs from the file's.
         if (! file.existsAsFile() || ! file.loadFileAsData(data) || data.getSize() == 0
@@ -282,7 +302,7 @@ bool ApiClient::exchange(const juce::URL& url, const juce::String& verb, const j
 void ApiClient::runDownload(juce::URL url, juce::File target, Bearer bearer, int timeoutMs, Flag flag,
                             Callback callback)
 {
-    runWorker(url, flag, std::move(callback), "Unknown exception during download", [&](Response& response) {
+    runWorker(url, bearer, flag, std::move(callback), "Unknown exception during download", [&](Response& response) {
         const auto folder = target.getParentDirectory();
         if (! folder.isDirectory() && folder.createDirectory().failed())
         {

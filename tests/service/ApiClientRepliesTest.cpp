@@ -200,6 +200,49 @@ TEST(ClientRequests, UploadSendsTheRawFileWithItsTypeAndNoAccept)
     EXPECT_FALSE(log[0].hasHeader("Authorization"));
 }
 
+TEST(ClientRequests, LargeUploadArrivesWhole)
+{
+    FakeService fake;
+    fake.script("PUT", "/upload/t1/wet", Reply::empty(200));
+    ApiClient client;
+    juce::TemporaryFile temp(".wav");
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7919 % 251);
+    temp.getFile().replaceWithData(bytes.data(), bytes.size());
+
+    const auto r = awaitResponse([&](ApiClient::Callback cb) {
+        client.putFile(juce::URL(fake.baseUrl() + "/upload/t1/wet"), temp.getFile(), "audio/wav", std::move(cb));
+    });
+    EXPECT_TRUE(r.succeeded()) << r.error;
+    ASSERT_EQ(fake.requests().size(), 1u);
+    EXPECT_TRUE(fake.requests()[0].body == bytes);
+}
+
+TEST(ClientRequests, TokenWithALineBreakIsNeverSent)
+{
+    FakeService fake;
+    ApiClient client;
+    const auto r = awaitResponse([&](ApiClient::Callback cb) {
+        client.getJson(juce::URL(fake.baseUrl() + "/api/content/tracks"), std::move(cb),
+                       juce::String("access-1\r\nX-Injected: 1"));
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error, "Refused to send an account token that holds control characters");
+    EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST(ClientRequests, WorkersCarryTheClientsThreadName)
+{
+    FakeService fake;
+    ApiClient client;
+    awaitResponse([&](ApiClient::Callback cb) { client.getJson(juce::URL(fake.baseUrl() + "/"), std::move(cb)); });
+    juce::StringArray names;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        names.add(task.getChildFile("comm").loadFileAsString().trim());
+    EXPECT_TRUE(names.contains("VeltraneApiClie")) << names.joinIntoString(", ").toStdString();
+}
+
 TEST(ClientRequests, UploadOfAnEmptyOrMissingFileSendsNothing)
 {
     FakeService fake;
