@@ -11,6 +11,7 @@
 #include "service/api/ApiClient.h"
 #include "service/api/UpdateChecker.h"
 #include "service/auth/DeviceAuth.h"
+#include "service/auth/PresetPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,6 +62,7 @@ public:
     // Destroyed in reverse: the update checker, then the link, then the client they send through.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
+    auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
     api::UpdateChecker updateChecker;
     tuner::PitchDetector pitchDetector;
     int takeChannels = 2;

@@ -1,4 +1,4 @@
-#include "ToneDocumentTestSupport.h"
+#include "PresetTestSupport.h"
 
 #include "engine/IsoTimestamp.h"
 #include "engine/ToneDocument.h"
@@ -120,7 +120,8 @@ TEST(ToneDocumentWriter, ValuesAreSteppedRealUnits)
     for (const auto& c : cases)
     {
         testing::setNormalised(processor, c.id, c.normalised);
-        const auto& number = build(processor)["effects"][c.effect][c.key];
+        const auto document = build(processor);
+        const auto number = document["effects"][c.effect][c.key];
         EXPECT_TRUE(number.isDouble()) << c.id;
         EXPECT_EQ(double(number), c.written) << c.id << " at " << c.normalised;
     }
