@@ -59,7 +59,7 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
-    // Destroyed in reverse: the update checker, then the link, then the client they send through.
+    // Destroyed in reverse: the update checker, the preset poller, the link, then the client they all send through.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
     auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
