@@ -46,7 +46,7 @@ public:
             std::atomic_thread_fence(std::memory_order_acquire);
             if (sequence.load(std::memory_order_relaxed) == before)
             {
-                std::memcpy(&out, plain.data(), sizeof(Record));
+                std::memcpy(static_cast<void*>(&out), plain.data(), sizeof(Record));
                 return true;
             }
         }
