@@ -1,12 +1,16 @@
 // The whole chain in real time: a real WaveNet capture as the current amp model, the gate and every pedal on,
-// every continuous parameter moving, the input mute ramping both ways and the tuner listening. Once warmed up,
-// no block may allocate, take a lock, wait, sleep or touch a file, at any rate and block size a host may choose.
+// every continuous parameter moving, the input mute ramping both ways and the tuner listening, with a take
+// recording its three stems, the sync marker, count-in and clicks sounding, a backing track and both review players
+// playing. Once warmed up, no block may allocate, take a lock, wait, sleep or touch a file, at any rate and block
+// size a host may choose. The one exception is the framework's file players: its buffering and resampling sources
+// each take their own mutex inside every pull, so a block may lock at most that many times per playing player.
 #include "engine/BuiltInModels.h"
 #include "engine/ModuleBindings.h"
 #include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockingCallCounter.h"
+#include "takes-engine/AudioFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,10 @@ namespace veltrane
 namespace
 {
 namespace fs = std::filesystem;
+
+// Mutex locks inside one pull of a framework file player: the resampler's, and the read-ahead buffer's range and
+// callback locks, twice when the resampler pulls across the end of its ring.
+constexpr std::size_t frameworkLocksPerPlayer = 5;
 
 struct ChainCase
 {
@@ -70,8 +78,9 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
     double phase = 0.0;
     double outputEnergy = 0.0;
     bool finite = true;
-    std::size_t blockingCalls = 0; // blocks that made one
+    std::size_t blockingCalls = 0; // blocks that made one beyond the framework players' own locks
     std::string firstBlockingCall;
+    std::size_t mostFrameworkLocks = 0;
 
     auto runBlock = [&](int k, bool counted) {
         for (auto* param : p.getParameters())
@@ -95,10 +104,17 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
         {
             testing::ScopedAllocationCount count;
             testing::ScopedBlockingCallCount blocking;
+            const int players = int(p.backingPlayer.isPlaying()) + int(p.reviewWetPlayer.isPlaying())
+                                + int(p.reviewBackingPlayer.isPlaying()) + (p.reviewStartPending ? 2 : 0);
             p.processBlock(buffer, midi);
             allocations = count.count();
-            if (blocking.count() > 0 && blockingCalls++ == 0)
-                firstBlockingCall = std::string(blocking.firstCall()) + " in block " + std::to_string(k);
+            const std::size_t locks = blocking.countOf("pthread_mutex_lock");
+            mostFrameworkLocks = std::max(mostFrameworkLocks, locks);
+            const bool beyond = blocking.count() > locks || locks > frameworkLocksPerPlayer * std::size_t(players);
+            if (beyond && blockingCalls++ == 0)
+                firstBlockingCall = std::string(blocking.firstCall()) + " (" + std::to_string(blocking.count())
+                                    + " calls, " + std::to_string(locks) + " mutex locks with "
+                                    + std::to_string(players) + " players) in block " + std::to_string(k);
         }
         else
         {
@@ -118,15 +134,45 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
     for (int k = 0; k < 20; ++k)
         runBlock(k, false);
 
+    // A take with marker, count-in, clicks throughout and a backing track, and both review players on top.
+    const auto tracks = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("whole-chain-tracks");
+    tracks.createDirectory();
+    juce::WavAudioFormat wav;
+    for (const char* name : { "backing.wav", "review-wet.wav", "review-backing.wav" })
+        ASSERT_TRUE(testing::writeAudioFile(tracks.getChildFile(name), wav, 44100.0, 12 * 44100, [](int i) {
+            const float s = 0.1f * float(std::sin(double(i) * 0.03));
+            return std::pair { s, -s };
+        }));
+    ASSERT_TRUE(p.backingPlayer.setFile(tracks.getChildFile("backing.wav").getFullPathName()));
+    ASSERT_TRUE(p.reviewWetPlayer.setFile(tracks.getChildFile("review-wet.wav").getFullPathName()));
+    ASSERT_TRUE(p.reviewBackingPlayer.setFile(tracks.getChildFile("review-backing.wav").getFullPathName()));
+    TakeOptions take;
+    take.clickEnabled = true;
+    take.grid = { 180.0, 4, 1, -6.0f, true };
+    p.inputMute.muted = false;
+    const auto started = p.startTake(take);
+    ASSERT_TRUE(started.wasOk()) << started.getErrorMessage();
+    ASSERT_TRUE(p.pendingBacking);
+    p.reviewStartPending = true;
+
     // Eight seconds of audio, or at least two hundred blocks.
     const int blocks = std::max(200, int(8.0 * c.rate / c.block));
     std::size_t allocations = 0;
     for (int k = 0; k < blocks; ++k)
         allocations += runBlock(k, true);
     p.pitchDetector.stop();
+    const bool clicked = p.metronome.isActive();
+    const bool backingPlayed = p.backingPlayer.isPlaying();
+    const auto recorded = p.takeRecorder.getRecordedSamples();
+    p.takeRecorder.stop(false, {});
+    tracks.deleteRecursively();
 
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(blockingCalls, 0u) << "first: " << firstBlockingCall;
+    EXPECT_GT(mostFrameworkLocks, 0u) << "the players never pulled, so the count proves nothing about them";
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(backingPlayed);
+    EXPECT_GT(recorded, 0) << "the take recorded nothing";
     EXPECT_TRUE(finite);
     EXPECT_GT(outputEnergy, 0.0) << "the chain played nothing, so the count proves nothing";
 }

@@ -35,6 +35,16 @@ thread_local std::size_t blockingCalls = 0;
 thread_local const char* firstBlockingCall = nullptr;
 thread_local bool counting = false;
 
+// Calls per function while counting, keyed by the function's name (one string literal per function).
+struct NamedCount
+{
+    const char* name;
+    std::size_t calls;
+};
+constexpr std::size_t maxNamedCounts = 32;
+thread_local NamedCount namedCounts[maxNamedCounts] {};
+thread_local std::size_t namedCountsUsed = 0;
+
 [[maybe_unused]] inline void noteCall(const char* name)
 {
     if (!counting)
@@ -42,6 +52,14 @@ thread_local bool counting = false;
     if (firstBlockingCall == nullptr)
         firstBlockingCall = name;
     ++blockingCalls;
+    for (std::size_t i = 0; i < namedCountsUsed; ++i)
+        if (namedCounts[i].name == name)
+        {
+            ++namedCounts[i].calls;
+            return;
+        }
+    if (namedCountsUsed < maxNamedCounts)
+        namedCounts[namedCountsUsed++] = { name, 1 };
 }
 
 // The C library's own function, looked up on first use. No static guard: the guard itself may take a lock.
@@ -124,6 +142,7 @@ bool blockingCallCountingAvailable() { return VELTRANE_COUNT_BLOCKING_CALLS != 0
 ScopedBlockingCallCount::ScopedBlockingCallCount() : start(blockingCalls)
 {
     firstBlockingCall = nullptr;
+    namedCountsUsed = 0;
     counting = true;
 }
 
@@ -133,6 +152,14 @@ ScopedBlockingCallCount::~ScopedBlockingCallCount()
 }
 
 std::size_t ScopedBlockingCallCount::count() const { return blockingCalls - start; }
+
+std::size_t ScopedBlockingCallCount::countOf(std::string_view function) const
+{
+    for (std::size_t i = 0; i < namedCountsUsed; ++i)
+        if (function == namedCounts[i].name)
+            return namedCounts[i].calls;
+    return 0;
+}
 
 const char* ScopedBlockingCallCount::firstCall() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace veltrane::testing
 {
@@ -17,6 +18,8 @@ public:
     ScopedBlockingCallCount();
     ~ScopedBlockingCallCount();
     std::size_t count() const;
+    // The calls of one C library function (such as "pthread_mutex_lock") counted so far.
+    std::size_t countOf(std::string_view function) const;
     // The function of the first call counted, or "" when there was none.
     const char* firstCall() const;
 
