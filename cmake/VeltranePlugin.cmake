@@ -44,6 +44,11 @@ endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The web service's built-in address; a reserved placeholder until a real service exists (VELTRANE_API overrides it).
+set(VELTRANE_SERVICE_URL "https://api.veltrane.invalid" CACHE STRING "Built-in base address of the web service")
+set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/service/api/ServiceAddress.cpp" APPEND PROPERTY
+    COMPILE_DEFINITIONS VELTRANE_SERVICE_URL="${VELTRANE_SERVICE_URL}")
+
 # The standalone program also offers JACK devices (libjack is opened at run time, its headers are needed to build).
 # Only the device module's own source reads the flag.
 set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"

@@ -159,7 +159,10 @@ bool VeltraneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VeltraneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    if (! isHeadlessMode())
+        updateChecker.editorAttached();
+    return editor;
 }
 
 bool VeltraneAudioProcessor::hasEditor() const { return true; }

@@ -15,6 +15,7 @@
 #include "engine/ToneEngine.h"
 #include "recording/TakeManifest.h"
 #include "recording/TakeRecorder.h"
+#include "service/api/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,6 +76,7 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
+    api::UpdateChecker updateChecker;
 
     recording::TakeRecorder takeRecorder;
     BackingTrackPlayer backingPlayer;

@@ -61,8 +61,9 @@ public:
     static std::shared_ptr<WriterSet> openWriterSet(const juce::File& folder, const juce::String& prefix,
                                                     double sampleRate, int numChannels);
 
-    // Take start: hands a complete writer set to the audio thread and reports recording.
-    void beginTake(const juce::File& folder, const juce::String& prefix, int numChannels,
+    // Take start: hands a complete writer set to the audio thread and reports recording. Refuses (false, the set
+    // untouched by the audio thread) while the previous take is still recording or saving.
+    bool beginTake(const juce::File& folder, const juce::String& prefix, int numChannels,
                    std::shared_ptr<WriterSet> writerSet);
 
     // Sets the state to recording and reports it.
@@ -105,6 +106,8 @@ public:
 
 private:
     std::atomic<StemWriter*>& pointerFor(Stem stem) noexcept;
+    // The current writer set, once the audio thread has let go of it; null when it did not in time (then parked).
+    std::shared_ptr<WriterSet> takeWritersFromAudioThread();
     void clearWriterPointers() noexcept;
     bool waitForAudioThread() const;
     void report(RecState newState, const juce::String& message);
@@ -121,7 +124,7 @@ private:
     std::atomic<juce::int64> droppedSamples{0};
 
     mutable std::mutex takeLock; // folder, prefix and the writer set; never taken by the audio thread
-    std::mutex stopLock;
+    std::mutex startStopLock;
     juce::File takeFolder;
     juce::String takePrefix;
 };

@@ -63,6 +63,9 @@ std::vector<std::string> programEnvironment(const std::string& home, Display dis
     environment.push_back("VELTRANE_DISABLE_UPDATE_CHECK=1");
     if (display == Display::inherited && !testDisplay().empty())
         environment.push_back("DISPLAY=" + testDisplay());
+    else if (display == Display::none)
+        // The framework falls back to ":0.0" when DISPLAY is unset, which finds any X server another test started.
+        environment.push_back("DISPLAY=:65000");
     return environment;
 }
 

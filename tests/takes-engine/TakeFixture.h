@@ -2,17 +2,12 @@
 
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/TakeLibrary.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
-
-namespace juce
-{
-// The framework's own step of its message loop (defined in its events module; this build allows no modal loops).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace veltrane::testing
 {
@@ -66,13 +61,7 @@ protected:
     // Lets the recorder's finalise thread and its report on the message thread finish.
     void waitWhileSaving()
     {
-        for (int i = 0; i < 5000 && p.takeRecorder.getState() == recording::RecState::saving; ++i)
-        {
-            while (juce::dispatchNextMessageOnSystemQueue(true))
-            {
-            }
-            juce::Thread::sleep(1);
-        }
+        pumpMessagesUntil([this] { return p.takeRecorder.getState() != recording::RecState::saving; });
     }
 
     void stopAndFinish(bool aborted = false)
