@@ -3,7 +3,8 @@
 // recording its three stems, the sync marker, count-in and clicks sounding, a backing track and both review players
 // playing. Once warmed up, no block may allocate, take a lock, wait, sleep or touch a file, at any rate and block
 // size a host may choose. The one exception is the framework's file players: its buffering and resampling sources
-// each take their own mutex inside every pull, so a block may lock at most that many times per playing player.
+// take their own mutexes inside every pull. Those mutexes are found first by pulling each player alone; a block may
+// lock them and nothing else.
 #include "engine/BuiltInModels.h"
 #include "engine/ModuleBindings.h"
 #include "engine/ParameterIds.h"
@@ -15,18 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace veltrane
 {
 namespace
 {
 namespace fs = std::filesystem;
-
-// Mutex locks inside one pull of a framework file player: the resampler's, and the read-ahead buffer's range and
-// callback locks, twice when the resampler pulls across the end of its ring.
-constexpr std::size_t frameworkLocksPerPlayer = 5;
 
 struct ChainCase
 {
@@ -80,7 +79,8 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
     bool finite = true;
     std::size_t blockingCalls = 0; // blocks that made one beyond the framework players' own locks
     std::string firstBlockingCall;
-    std::size_t mostFrameworkLocks = 0;
+    std::vector<const void*> playerMutexes; // the framework players' own, found before the counted blocks
+    std::size_t playerLocks = 0;
 
     auto runBlock = [&](int k, bool counted) {
         for (auto* param : p.getParameters())
@@ -104,17 +104,18 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
         {
             testing::ScopedAllocationCount count;
             testing::ScopedBlockingCallCount blocking;
-            const int players = int(p.backingPlayer.isPlaying()) + int(p.reviewWetPlayer.isPlaying())
-                                + int(p.reviewBackingPlayer.isPlaying()) + (p.reviewStartPending ? 2 : 0);
             p.processBlock(buffer, midi);
             allocations = count.count();
             const std::size_t locks = blocking.countOf("pthread_mutex_lock");
-            mostFrameworkLocks = std::max(mostFrameworkLocks, locks);
-            const bool beyond = blocking.count() > locks || locks > frameworkLocksPerPlayer * std::size_t(players);
-            if (beyond && blockingCalls++ == 0)
+            playerLocks += locks;
+            const auto locked = blocking.mutexesLocked();
+            const bool otherMutex = std::any_of(locked.begin(), locked.end(), [&](const void* m) {
+                return std::find(playerMutexes.begin(), playerMutexes.end(), m) == playerMutexes.end();
+            });
+            if ((blocking.count() > locks || otherMutex) && blockingCalls++ == 0)
                 firstBlockingCall = std::string(blocking.firstCall()) + " (" + std::to_string(blocking.count())
-                                    + " calls, " + std::to_string(locks) + " mutex locks with "
-                                    + std::to_string(players) + " players) in block " + std::to_string(k);
+                                    + " calls, " + std::to_string(locks) + " of them mutex locks"
+                                    + (otherMutex ? ", one not a player's" : "") + ") in block " + std::to_string(k);
         }
         else
         {
@@ -146,6 +147,21 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
     ASSERT_TRUE(p.backingPlayer.setFile(tracks.getChildFile("backing.wav").getFullPathName()));
     ASSERT_TRUE(p.reviewWetPlayer.setFile(tracks.getChildFile("review-wet.wav").getFullPathName()));
     ASSERT_TRUE(p.reviewBackingPlayer.setFile(tracks.getChildFile("review-backing.wav").getFullPathName()));
+    for (auto* player : { &p.backingPlayer, &p.reviewWetPlayer, &p.reviewBackingPlayer })
+    {
+        juce::AudioBuffer<float> pulled(c.channels, c.block);
+        player->start(0.0);
+        {
+            testing::ScopedBlockingCallCount alone;
+            for (int k = 0; k < 8; ++k)
+                player->render(pulled);
+            const auto mutexes = alone.mutexesLocked();
+            playerMutexes.insert(playerMutexes.end(), mutexes.begin(), mutexes.end());
+            ASSERT_EQ(alone.count(), alone.countOf("pthread_mutex_lock")) << alone.firstCall();
+        }
+        player->stop();
+        ASSERT_TRUE(player->rewind());
+    }
     TakeOptions take;
     take.clickEnabled = true;
     take.grid = { 180.0, 4, 1, -6.0f, true };
@@ -169,7 +185,7 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
 
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(blockingCalls, 0u) << "first: " << firstBlockingCall;
-    EXPECT_GT(mostFrameworkLocks, 0u) << "the players never pulled, so the count proves nothing about them";
+    EXPECT_GT(playerLocks, 0u) << "the players never pulled, so the count proves nothing about them";
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(backingPlayed);
     EXPECT_GT(recorded, 0) << "the take recorded nothing";

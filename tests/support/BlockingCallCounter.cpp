@@ -45,6 +45,22 @@ constexpr std::size_t maxNamedCounts = 32;
 thread_local NamedCount namedCounts[maxNamedCounts] {};
 thread_local std::size_t namedCountsUsed = 0;
 
+// The distinct mutexes locked while counting, so a test can tell the framework's own from any other.
+constexpr std::size_t maxLockedMutexes = 64;
+thread_local const void* lockedMutexes[maxLockedMutexes] {};
+thread_local std::size_t lockedMutexesUsed = 0;
+
+[[maybe_unused]] inline void noteMutex(const void* mutex)
+{
+    if (!counting)
+        return;
+    for (std::size_t i = 0; i < lockedMutexesUsed; ++i)
+        if (lockedMutexes[i] == mutex)
+            return;
+    if (lockedMutexesUsed < maxLockedMutexes)
+        lockedMutexes[lockedMutexesUsed++] = mutex;
+}
+
 [[maybe_unused]] inline void noteCall(const char* name)
 {
     if (!counting)
@@ -88,7 +104,13 @@ template <typename Function>
 
 extern "C"
 {
-VELTRANE_FORWARD(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    static std::atomic<void*> slot{nullptr};
+    noteCall("pthread_mutex_lock");
+    noteMutex(m);
+    return next<int (*)(pthread_mutex_t*)>(slot, "pthread_mutex_lock")(m);
+}
 VELTRANE_FORWARD(int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
 VELTRANE_FORWARD(int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
 VELTRANE_FORWARD(int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
@@ -143,6 +165,7 @@ ScopedBlockingCallCount::ScopedBlockingCallCount() : start(blockingCalls)
 {
     firstBlockingCall = nullptr;
     namedCountsUsed = 0;
+    lockedMutexesUsed = 0;
     counting = true;
 }
 
@@ -159,6 +182,11 @@ std::size_t ScopedBlockingCallCount::countOf(std::string_view function) const
         if (function == namedCounts[i].name)
             return namedCounts[i].calls;
     return 0;
+}
+
+std::vector<const void*> ScopedBlockingCallCount::mutexesLocked() const
+{
+    return std::vector<const void*>(lockedMutexes, lockedMutexes + lockedMutexesUsed);
 }
 
 const char* ScopedBlockingCallCount::firstCall() const

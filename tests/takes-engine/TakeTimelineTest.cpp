@@ -39,13 +39,23 @@ protected:
         return options;
     }
 
-    // Where clicks start in the output: the first non-zero sample after silence, outside the backing's stretch.
-    static std::vector<int> soundStarts(const std::vector<float>& out, int from, int to)
+    // Where sounds start in the output: the sample before the first non-zero one after at least 1 ms of silence
+    // (a click's first sample is sin(0) = 0).
+    static std::vector<int> soundStarts(const std::vector<float>& out, int from, int to, int quietNeeded)
     {
         std::vector<int> starts;
-        for (int i = std::max(1, from); i < to; ++i)
-            if (std::abs(out[std::size_t(i)]) > 1e-4f && std::abs(out[std::size_t(i - 1)]) <= 1e-4f)
+        int quiet = quietNeeded;
+        for (int i = from; i < to; ++i)
+        {
+            if (out[std::size_t(i)] == 0.0f)
+            {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= quietNeeded)
                 starts.push_back(i - 1);
+            quiet = 0;
+        }
         return starts;
     }
 
@@ -65,7 +75,7 @@ TEST_F(TakeTimeline, MarkerCountInAndBackingStartAtTheirSamples)
         SCOPED_TRACE(c.rate);
         p.prepareToPlay(c.rate, c.block);
         p.inputMute.muted = false;
-        ASSERT_TRUE(p.backingPlayer.setFile(impulseTrack(44100.0).getFullPathName()));
+        ASSERT_TRUE(p.backingPlayer.setFile(impulseTrack(c.rate).getFullPathName()));
         const auto options = countInTake();
         ASSERT_TRUE(p.startTake(options).wasOk());
         ASSERT_TRUE(p.pendingBacking);
@@ -86,18 +96,28 @@ TEST_F(TakeTimeline, MarkerCountInAndBackingStartAtTheirSamples)
 
         // Beeps in the backing stem at 0, 0.6 and 1.2 s; the backing's impulse at bar 1, on the same sample as
         // the guitar's in the dry and wet stems.
-        EXPECT_LE(firstAbove(backing, 1e-3f), 1);
-        EXPECT_NEAR(firstAbove(backing, 1e-3f, 0, int(0.3 * c.rate)), 0.6 * c.rate, 2.0);
-        EXPECT_NEAR(firstAbove(backing, 1e-3f, 0, int(0.9 * c.rate)), 1.2 * c.rate, 2.0);
-        EXPECT_EQ(firstAbove(backing, 1e-3f, 0, int(1.75 * c.rate)), gridStart) << "no clicks in the backing stem";
+        std::vector<float> backingLeft(backing.getReadPointer(0), backing.getReadPointer(0) + backing.getNumSamples());
+        const auto beeps = soundStarts(backingLeft, 0, int(gridStart) + 1, int(0.001 * c.rate));
+        ASSERT_EQ(beeps.size(), 4u) << "three beeps, then the backing; no clicks in the backing stem";
+        EXPECT_EQ(beeps[0], 0);
+        EXPECT_NEAR(beeps[1], 0.6 * c.rate, 1.0);
+        EXPECT_NEAR(beeps[2], 1.2 * c.rate, 1.0);
+        EXPECT_EQ(beeps[3], gridStart - 1) << "the backing's first sample is its impulse";
         EXPECT_NEAR(backing.getSample(0, int(gridStart)), 0.8f, 0.02f);
         EXPECT_NEAR(backing.getSample(1, int(gridStart)), 0.8f, 0.02f);
         EXPECT_EQ(firstAbove(dry, 0.25f), gridStart);
         EXPECT_EQ(firstAbove(dry, 0.25f, 1), gridStart);
         EXPECT_EQ(firstAbove(wet, 1e-3f), gridStart) << "nothing but the guitar in the wet stem";
 
-        // The count-in is heard on the output only: accent at 1.7 s, then 2.2, 2.7 and 3.2 s.
-        const auto clicks = soundStarts(out, int(1.65 * c.rate), int(3.69 * c.rate));
+        // The count-in is heard on the output only: accent at 1.7 s, then 2.2, 2.7 and 3.2 s. What the output holds
+        // beyond the backing stem (and the silent wet signal) is the clicks.
+        std::vector<float> clicksOnly(out.size());
+        for (std::size_t i = 0; i < out.size() && int(i) < backing.getNumSamples(); ++i)
+        {
+            const float extra = out[i] - backing.getSample(0, int(i));
+            clicksOnly[i] = std::abs(extra) > 1e-6f ? extra : 0.0f; // above the stem's 24-bit rounding
+        }
+        const auto clicks = soundStarts(clicksOnly, 0, int(gridStart), int(0.001 * c.rate));
         ASSERT_EQ(clicks.size(), 4u);
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_EQ(clicks[k], std::llround((1.7 + 0.5 * double(k)) * c.rate)) << "click " << k;
@@ -122,7 +142,7 @@ TEST_F(TakeTimeline, StemsBeginWithTheHandOffBlock)
     stopAndFinish();
     for (const char* role : { "dry", "wet", "backing" })
         EXPECT_EQ(stem(role).getNumSamples(), 10 * blockSize) << role;
-    EXPECT_LE(firstAbove(stem("backing"), 1e-3f), 1) << "the marker's first beep opens the stem";
+    EXPECT_EQ(firstAbove(stem("backing"), 0.0f), 1) << "the marker's first beep opens the stem";
     EXPECT_EQ(p.takeRecorder.getRecordedSamples(), 10 * blockSize);
 }
 
