@@ -282,6 +282,47 @@ TEST_F(PlayerTest, ChainStillInUseIsParkedNeverReleased)
     player.reset(); // the parked chain goes with the player, after its reader thread
 }
 
+// A real audio thread renders all along while the message thread seeks and swaps files under it.
+TEST_F(PlayerTest, FilesAndSeeksChangeWhileTheAudioThreadRenders)
+{
+    const auto first = file("first.wav");
+    const auto second = file("second.wav");
+    ASSERT_TRUE(writeConstantWav(first, 48000.0, 24000, 0.5f, 0.5f));
+    ASSERT_TRUE(writeConstantWav(second, 48000.0, 24000, 0.25f, 0.25f));
+    BackingTrackPlayer player;
+    player.prepare(48000.0, 256);
+    ASSERT_TRUE(player.setFile(first.getFullPathName()));
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> restart { true };
+    std::atomic<float> last { 0.0f };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        while (running)
+        {
+            if (restart.exchange(false))
+                player.start(0.0);
+            player.render(buffer);
+            last = buffer.getSample(0, 255);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int k = 0; k < 20; ++k)
+    {
+        EXPECT_TRUE(player.setPosition(0.01 * k));
+        ASSERT_TRUE(player.setFile((k % 2 == 0 ? second : first).getFullPathName()));
+        ASSERT_TRUE(player.rewind());
+        restart = true;
+    }
+    // The last file set was the first one: once started again it plays.
+    for (int wait = 0; wait < 2000 && std::abs(last.load() - 0.5f) > 1e-4f; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    running = false;
+    audio.join();
+    EXPECT_NEAR(last.load(), 0.5f, 1e-4f);
+    EXPECT_EQ(player.getParkedChainCount(), 0) << "the audio thread always left within the wait";
+}
+
 TEST(PlayerIdleWait, ReturnsAsSoonAsTheCounterFalls)
 {
     std::atomic<int> counter { 1 };
