@@ -3,6 +3,8 @@
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE has its bundled codec sources removed, so the system codecs are linked instead.
 pkg_check_modules(VELTRANE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+# The account's tokens live in the freedesktop Secret Service.
+pkg_check_modules(VELTRANE_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 juce_add_plugin(Veltrane
     PRODUCT_NAME "Veltrane"
@@ -44,6 +46,14 @@ endif()
 
 target_include_directories(Veltrane PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The editor's pictures (the header logo, the pedal pictures), compiled into both deliverables.
+file(GLOB VELTRANE_EDITOR_RESOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/editor/resources/*.png")
+if(VELTRANE_EDITOR_RESOURCES)
+    juce_add_binary_data(VeltraneEditorResources NAMESPACE EditorResources HEADER_NAME EditorResources.h
+        SOURCES ${VELTRANE_EDITOR_RESOURCES})
+    target_link_libraries(Veltrane PRIVATE VeltraneEditorResources)
+endif()
+
 # The web service's built-in address; a reserved placeholder until a real service exists (VELTRANE_API overrides it).
 set(VELTRANE_SERVICE_URL "https://api.veltrane.invalid" CACHE STRING "Built-in base address of the web service")
 set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/service/api/ServiceAddress.cpp" APPEND PROPERTY
@@ -84,7 +94,8 @@ target_link_libraries(Veltrane
         juce::juce_dsp
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
-        PkgConfig::VELTRANE_CODECS)
+        PkgConfig::VELTRANE_CODECS
+        PkgConfig::VELTRANE_SECRET)
 
 # Tests and benchmarks link the compiled shared code and borrow its JUCE include paths and definitions, so JUCE is
 # compiled once per build tree.

@@ -1,5 +1,6 @@
 #include "engine/VeltraneAudioProcessor.h"
 
+#include "editor/VeltraneAudioProcessorEditor.h"
 #include "engine/HeadlessMode.h"
 #include "engine/ParameterIds.h"
 #include "engine/ParameterLayout.h"
@@ -15,6 +16,8 @@ VeltraneAudioProcessor::VeltraneAudioProcessor()
       parameters(*this, nullptr, "VeltraneState", createParameterLayout()),
       toneEngine(ToneEngine::create())
 {
+    if (!isHeadlessMode())
+        deviceAuth.restoreAccount(auth::StoredAccount::load());
     parameters.addParameterListener(param::inputSource, &inputMute);
     takeRecorder.onStateChanged = [this](recording::RecState state, const juce::String& message) {
         handleRecorderState(state, message);
@@ -159,7 +162,7 @@ bool VeltraneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* VeltraneAudioProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new VeltraneAudioProcessorEditor(*this);
     if (! isHeadlessMode())
         updateChecker.editorAttached();
     return editor;

@@ -15,7 +15,9 @@
 #include "engine/ToneEngine.h"
 #include "recording/TakeManifest.h"
 #include "recording/TakeRecorder.h"
+#include "service/api/ApiClient.h"
 #include "service/api/UpdateChecker.h"
+#include "service/auth/DeviceAuth.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -76,6 +78,9 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
+    // The link goes before the client it sends through, and both before the engine state above them.
+    api::ApiClient apiClient;
+    auth::DeviceAuth deviceAuth { apiClient };
     api::UpdateChecker updateChecker;
 
     recording::TakeRecorder takeRecorder;

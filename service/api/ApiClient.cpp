@@ -34,9 +34,9 @@ void markFailed(Response& response, const juce::String& error)
     response.error = error;
 }
 
-// Each refused address gets one line on the error stream per process; every request to it still gets the refusal
-// as its error, so callers can show it.
-void reportRefusalOnce(const juce::String& refusal, const juce::URL& url)
+// Each refused host gets one line on the error stream per process (scheme and host only, so no user or password
+// in the address is printed); every request to it still gets the refusal as its error, so callers can show it.
+void reportRefusalOnce(const juce::URL& url)
 {
     static std::mutex reportedMutex;
     static std::set<juce::String> reported;
@@ -44,7 +44,10 @@ void reportRefusalOnce(const juce::String& refusal, const juce::URL& url)
     const auto origin = text.upToFirstOccurrenceOf("://", true, false) + hostOfAddress(text);
     std::lock_guard<std::mutex> lock(reportedMutex);
     if (reported.insert(origin).second)
-        std::fprintf(stderr, "[Veltrane] %s\n", refusal.toRawUTF8());
+        std::fprintf(stderr,
+                     "[Veltrane] Refused to contact %s: the service is reached only over https, or plain http on "
+                     "this computer; nothing is sent there.\n",
+                     origin.toRawUTF8());
 }
 
 // True (and the refusal delivered) when the address may not be contacted.
@@ -53,7 +56,7 @@ bool refuseAddress(const juce::URL& url, PendingCallback& pending)
     const auto refusal = serviceAddressRefusal(url);
     if (refusal.isEmpty())
         return false;
-    reportRefusalOnce(refusal, url);
+    reportRefusalOnce(url);
     pending.deliver(failure(refusal));
     return true;
 }

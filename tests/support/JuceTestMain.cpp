@@ -1,4 +1,6 @@
-// Test main for everything that needs JUCE: a fresh HOME, headless mode, and JUCE's message system for the whole run.
+// Test main for everything that needs JUCE: a fresh HOME, headless mode, credentials kept in memory, and JUCE's
+// message system for the whole run.
+#include "service/auth/MemoryCredentialBackend.h"
 #include "support/TempHome.h"
 
 #include <JuceHeader.h>
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
 {
     const auto home = veltrane::testing::useTemporaryHome();
     setenv("VELTRANE_HEADLESS", "1", 1);
+    // No test reaches a real keyring unless it puts the Secret Service back itself (on a private bus).
+    veltrane::auth::setCredentialBackend(std::make_shared<veltrane::auth::MemoryCredentialBackend>());
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment());

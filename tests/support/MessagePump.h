@@ -34,4 +34,21 @@ inline void pumpPendingMessages()
     {
     }
 }
+
+// Dispatches messages for about `milliseconds`, whether or not any arrive.
+inline void pumpMessagesFor(int milliseconds)
+{
+    pumpMessagesUntil([] { return false; }, milliseconds);
+}
+
+// Runs the loop as the framework's own message loop does, sleeping in the system's wait between events, for about
+// `milliseconds`: what the message thread costs at rest is measured with this one.
+inline void runMessageLoopFor(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // A message at the end wakes the wait, however quiet the program is.
+    juce::Timer::callAfterDelay(milliseconds, [] {});
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
 } // namespace veltrane::testing

@@ -183,6 +183,22 @@ TEST_F(Vst3Host, StateRestoresIntoASecondInstance)
             << first->getParameters()[i]->getName(100);
     EXPECT_NEAR(find(*second, "Delay Time")->getValue(), 1.0f, 1e-5f);
 }
+TEST_F(Vst3Host, OpensVeltranesOwnEditor)
+{
+    auto instance = create();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    // The plug-in's view, at its first size: the design size or less, at the editor's fixed aspect (a generic
+    // parameter list would be neither).
+    const int w = editor->getWidth(), h = editor->getHeight();
+    EXPECT_GE(w, 960);
+    EXPECT_LE(w, 1520);
+    EXPECT_NEAR((double) w / h, 1.9, 0.01) << w << " x " << h;
+    instance->editorBeingDeleted(editor.get());
+    editor.reset();
+}
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,0 +1,131 @@
+#include "editor/VeltraneEditorContent.h"
+
+#include "editor/ContentLayout.h"
+#include "editor/EditorFonts.h"
+#include "editor/HeaderTexts.h"
+#include "editor/Theme.h"
+#include "editor/Utf8.h"
+#include "engine/VeltraneAudioProcessor.h"
+
+namespace veltrane
+{
+namespace
+{
+constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x92"; // →
+} // namespace
+
+VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
+    : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
+      outputMeterCard(owner.parameters)
+{
+    header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
+    header.onMuteToggle = [this](bool muted) { setInputMuted(muted); };
+    addAndMakeVisible(header);
+
+    addAndMakeVisible(ampInfoCard);
+    addAndMakeVisible(ampHero);
+    addAndMakeVisible(outputMeterCard);
+    addAndMakeVisible(liveStats);
+
+    scrollHint.setText(utf8(scrollHintText), juce::dontSendNotification);
+    scrollHint.setJustificationType(juce::Justification::centred);
+    scrollHint.setColour(juce::Label::textColourId, juce::Colour(0x73ffffff));
+    scrollHint.setFont(fonts::plain(11.0f));
+    addAndMakeVisible(scrollHint);
+    addAndMakeVisible(pedalRack);
+
+    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
+    // its catalogue entry once that dialog exists.
+    const auto& catalogue = pedalCatalogue();
+    for (std::size_t i = 0; i < pedalCount; ++i)
+    {
+        const auto& pedal = catalogue[i];
+        pedalRack.addStrip(effectStrips[i]);
+        effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
+                              pedal.title);
+    }
+
+    startTimer(timerIntervalMs);
+}
+
+VeltraneEditorContent::~VeltraneEditorContent()
+{
+    stopTimer();
+    // Callbacks installed on the processor and its parts are cleared here, before any member goes.
+}
+
+void VeltraneEditorContent::paint(juce::Graphics& g)
+{
+    const auto height = (float) getHeight();
+    g.setGradientFill(juce::ColourGradient(Theme::backgroundTop, 0.0f, 0.0f, Theme::backgroundBottom, 0.0f,
+                                           height, false));
+    g.fillAll();
+    g.setColour(juce::Colour(0x26000000));
+    g.fillRect(0, 0, getWidth(), 72);
+}
+
+void VeltraneEditorContent::resized()
+{
+    const auto layout = ContentLayout::forSize(getWidth(), getHeight());
+    header.setBounds(layout.header);
+    ampInfoCard.setBounds(layout.ampInfoCard);
+    outputMeterCard.setBounds(layout.outputMeterCard);
+    ampHero.setBounds(layout.ampHero);
+    liveStats.setBounds(layout.liveStats);
+    pedalRack.setBounds(layout.pedalRack);
+    scrollHint.setBounds(layout.scrollHint);
+}
+
+void VeltraneEditorContent::timerCallback()
+{
+    // Each step reads what the audio thread or another part published. The meters are read one value after the
+    // other, without a lock: a snapshot may mix two consecutive blocks, which no reading minds.
+    const auto meters = processor.meterValues.snapshot();
+    outputMeterCard.showPeak(meters.peakLeftDb);
+    liveStats.showStats(meters);
+
+    header.inputMuted = processor.inputMute.muted.load();
+    header.updateMuteButton();
+
+    // The link banner shows exactly while the account is not linked, the tone summary exactly while it is.
+
+    if (header.recButton.isVisible())
+    {
+        header.recButton.setVisible(false);
+        header.resized();
+    }
+
+    const bool recording = isTakeRecording && isTakeRecording();
+    if (recording != header.takeRecording)
+        showTakeRecording(recording);
+}
+
+void VeltraneEditorContent::showTakeRecording(bool recording)
+{
+    header.takeRecording = recording;
+    auto& rec = header.recButton;
+    const auto text = utf8(recording ? headertext::recording : headertext::rec);
+    if (rec.getButtonText() != text)
+        rec.setButtonText(text);
+    if (recording)
+    {
+        rec.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffc43a30));
+        rec.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        rec.setTooltip(utf8(headertext::recordingTip));
+    }
+    else
+    {
+        applyStandardButtonColours(rec);
+        rec.setTooltip(headertext::recTip);
+    }
+    header.updateMuteButton();
+}
+
+void VeltraneEditorContent::showPresetFile(const juce::File&) { header.setPresetName({}); }
+
+void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputMute.muted.store(shouldBeMuted); }
+
+bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
+
+void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+} // namespace veltrane

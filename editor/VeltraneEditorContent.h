@@ -1,0 +1,71 @@
+#pragma once
+
+#include "editor/AmpHeroComponent.h"
+#include "editor/AmpInfoCardComponent.h"
+#include "editor/HeaderBarComponent.h"
+#include "editor/LiveStatsFooterComponent.h"
+#include "editor/OutputMeterCardComponent.h"
+#include "editor/PedalCatalogue.h"
+#include "editor/PedalRackComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace veltrane
+{
+class VeltraneAudioProcessor;
+
+// The root of the editor, laid out once at the 1520 x 800 design size and scaled by the editor window. It owns every
+// child of the main view by value, wires their callbacks to its handlers, and runs the 100 ms timer that mirrors the
+// processor's published state into the view. It reads the processor only through atomics and its own callbacks.
+class VeltraneEditorContent : public juce::Component, public juce::Timer
+{
+public:
+    explicit VeltraneEditorContent(VeltraneAudioProcessor& owner);
+    ~VeltraneEditorContent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Handlers bound to the header.
+    void showPresetFile(const juce::File& file);
+    void setInputMuted(bool shouldBeMuted);
+    bool isInputMuted() const;
+    void onToneSaved(const juce::String& toneName);
+
+    // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
+    // recording). Unbound, no take records.
+    std::function<bool()> isTakeRecording;
+
+    VeltraneAudioProcessor& processor;
+    // The release on offer; the update notice fills these.
+    juce::String updateVersion;
+    juce::String updatePageUrl;
+    bool updateMandatory = false;
+    bool updateToastShown = false;
+
+    HeaderBarComponent header;
+    AmpInfoCardComponent ampInfoCard;
+    AmpHeroComponent ampHero;
+    OutputMeterCardComponent outputMeterCard;
+    // The tone summary goes here, between the output card and the live statistics.
+    LiveStatsFooterComponent liveStats;
+    // The link banner goes here, before the strips.
+    std::array<EffectStripComponent, pedalCount> effectStrips;
+    PedalRackComponent pedalRack;
+    juce::Label scrollHint;
+    // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
+    // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+
+    static constexpr int timerIntervalMs = 100;
+
+private:
+    // Restyles the REC button for a take that started or stopped, and the mute button with it.
+    void showTakeRecording(bool recording);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneEditorContent)
+};
+} // namespace veltrane
