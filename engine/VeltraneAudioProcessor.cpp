@@ -17,7 +17,10 @@ VeltraneAudioProcessor::VeltraneAudioProcessor()
       toneEngine(ToneEngine::create())
 {
     if (!isHeadlessMode())
+    {
         deviceAuth.restoreAccount(auth::StoredAccount::load());
+        presetPoller.start(); // linked or not: each tick checks the link again
+    }
     parameters.addParameterListener(param::inputSource, &inputMute);
     takeRecorder.onStateChanged = [this](recording::RecState state, const juce::String& message) {
         handleRecorderState(state, message);

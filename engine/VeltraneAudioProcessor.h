@@ -18,6 +18,7 @@
 #include "service/api/ApiClient.h"
 #include "service/api/UpdateChecker.h"
 #include "service/auth/DeviceAuth.h"
+#include "service/auth/PresetPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -81,6 +82,7 @@ public:
     // The link goes before the client it sends through, and both before the engine state above them.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
+    auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
     api::UpdateChecker updateChecker;
 
     recording::TakeRecorder takeRecorder;

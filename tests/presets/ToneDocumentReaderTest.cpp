@@ -1,4 +1,4 @@
-#include "ToneDocumentTestSupport.h"
+#include "PresetTestSupport.h"
 
 #include "engine/ToneDocument.h"
 #include "engine/ToneKeyTables.h"
@@ -12,22 +12,6 @@ namespace veltrane
 namespace
 {
 using testing::parseJson;
-
-// Records which parameters told the host about a change.
-struct HostNotices : juce::AudioProcessorListener
-{
-    explicit HostNotices(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
-    ~HostNotices() override { processor.removeListener(this); }
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        ids.insert(testing::rangedParameters(processor)[std::size_t(index)]->getParameterID().toStdString());
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    std::set<std::string> ids;
-};
 
 // A processor whose every parameter is off its default, so that an untouched parameter is told apart from one
 // that the reader reset.
@@ -63,7 +47,7 @@ TEST_F(Reader, RefusesAnythingButSchemaOne)
                               R"({"schema_version": 0.5, "amp": {"gain": 0.1}})",
                               R"([1])" })
     {
-        HostNotices notices { processor };
+        testing::HostNotices notices { processor };
         EXPECT_FALSE(applyPresetDocument(processor.parameters, parseJson(text))) << text;
         EXPECT_TRUE(notices.ids.empty()) << text;
     }
@@ -77,7 +61,7 @@ TEST_F(Reader, RefusesAnythingButSchemaOne)
 
 TEST_F(Reader, AmpSetsTheModelAndAllSixControls)
 {
-    HostNotices notices { processor };
+    testing::HostNotices notices { processor };
     ASSERT_TRUE(applyPresetDocument(processor.parameters,
                                     parseJson(R"({"schema_version": 1, "amp": {"model": "vox_ac30", "gain": 1.7,
                                                   "bass": -2, "treble": 0.25}})")));
@@ -107,7 +91,7 @@ TEST_F(Reader, ModelNamesOutsideTheTableSelectTheFirstModel)
 
 TEST_F(Reader, EffectsSetOnlyThePedalsTheyName)
 {
-    HostNotices notices { processor };
+    testing::HostNotices notices { processor };
     ASSERT_TRUE(applyPresetDocument(processor.parameters,
                                     parseJson(R"({"schema_version": 1, "effects": {
                                         "chorus": {"mix": 0.4},

@@ -1,4 +1,4 @@
-#include "ToneDocumentTestSupport.h"
+#include "PresetTestSupport.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/ToneDocument.h"

@@ -1,4 +1,4 @@
-#include "ToneDocumentTestSupport.h"
+#include "PresetTestSupport.h"
 
 #include "engine/IsoTimestamp.h"
 #include "engine/ToneDocument.h"

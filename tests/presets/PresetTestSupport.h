@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,4 +64,19 @@ inline std::map<std::string, float> snapshot(VeltraneAudioProcessor& processor)
         values[parameter->getParameterID().toStdString()] = parameter->getValue();
     return values;
 }
+// The parameters that told the host about a change, by id.
+struct HostNotices : juce::AudioProcessorListener
+{
+    explicit HostNotices(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~HostNotices() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        ids.insert(rangedParameters(processor)[std::size_t(index)]->getParameterID().toStdString());
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    std::set<std::string> ids;
+};
 } // namespace veltrane::testing
