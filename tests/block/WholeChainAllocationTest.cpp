@@ -136,7 +136,8 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
         runBlock(k, false);
 
     // A take with marker, count-in, clicks throughout and a backing track, and both review players on top.
-    const auto tracks = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("whole-chain-tracks");
+    const auto tracks =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("whole-chain-tracks");
     tracks.createDirectory();
     juce::WavAudioFormat wav;
     for (const char* name : { "backing.wav", "review-wet.wav", "review-backing.wav" })

@@ -83,7 +83,8 @@ TEST_F(TakeTimeline, MarkerCountInAndBackingStartAtTheirSamples)
         const auto gridStart = std::llround(3.7 * c.rate);
         // The guitar hits exactly at bar 1.
         const std::int64_t first = samplesRun;
-        const auto out = run(int(4.2 * c.rate / c.block), [&](std::int64_t i) { return i - first == gridStart ? 0.5f : 0.0f; }, 2, c.block);
+        const auto guitar = [&](std::int64_t i) { return i - first == gridStart ? 0.5f : 0.0f; };
+        const auto out = run(int(4.2 * c.rate / c.block), guitar, 2, c.block);
         stopAndFinish();
 
         const auto dry = stem("dry");
