@@ -49,12 +49,23 @@ void Metronome::prepare(double rate)
 void Metronome::start(std::int64_t firstClickOffsetSamples) noexcept
 {
     refreshGrid();
+    request(firstClickOffsetSamples, false);
+    countInClicksRemaining = clampedBeats(current.beatsPerBar) * clampedCountInBars(current.countInBars);
+    countInActive = current.countInBars > 0;
+}
+
+void Metronome::startPreview() noexcept
+{
+    request(0, true);
+}
+
+void Metronome::request(std::int64_t firstClickOffsetSamples, bool preview) noexcept
+{
     firstClickOffset = firstClickOffsetSamples;
+    previewRequested = preview;
     stopRequested = false;
     startRequested = true;
     active = true;
-    countInClicksRemaining = clampedBeats(current.beatsPerBar) * clampedCountInBars(current.countInBars);
-    countInActive = current.countInBars > 0;
 }
 
 void Metronome::requestStop() noexcept
@@ -76,13 +87,14 @@ void Metronome::takeBarSettings() noexcept
 
 void Metronome::beginFromStartRequest() noexcept
 {
+    const bool preview = previewRequested.load();
     takeBarSettings();
-    keepClicking = current.clickDuringTake;
+    keepClicking = preview || current.clickDuringTake;
     samplesElapsed = 0;
-    nextClickAt = double(firstClickOffset);
+    nextClickAt = double(firstClickOffset.load());
     beatIndex = 0;
     clickPosition = clickLength;
-    const int bars = clampedCountInBars(current.countInBars);
+    const int bars = preview ? 0 : clampedCountInBars(current.countInBars);
     countInClicksLeft = bars * beatsPerBar;
     state = bars > 0 ? State::countingIn : (keepClicking ? State::clicking : State::idle);
     countingIn = bars > 0;
@@ -141,7 +153,7 @@ void Metronome::render(juce::AudioBuffer<float>& buffer) noexcept
         return;
     if (state == State::idle && clickPosition >= clickLength)
     {
-        active = false;
+        goInactive();
         return;
     }
 
@@ -170,6 +182,14 @@ void Metronome::render(juce::AudioBuffer<float>& buffer) noexcept
     }
     samplesElapsed += n;
     if (state == State::idle && clickPosition >= clickLength)
-        active = false;
+        goInactive();
+}
+
+void Metronome::goInactive() noexcept
+{
+    active = false;
+    // A start requested from another thread after this block looked is kept for the next block.
+    if (startRequested.load())
+        active = true;
 }
 } // namespace veltrane

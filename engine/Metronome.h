@@ -37,8 +37,12 @@ public:
     // Device thread: resets to idle and synthesises both click sounds for the rate.
     void prepare(double rate);
 
-    // Audio thread (the take hand-off): the first click comes `firstClickOffsetSamples` after the next block starts.
+    // Audio thread (the take hand-off): the first click comes `firstClickOffsetSamples` after the next block starts,
+    // after the grid's count-in.
     void start(std::int64_t firstClickOffsetSamples) noexcept;
+    // Any thread (the record dialog's tempo preview while no take runs): clicks from the next block on, every beat
+    // with no count-in, until a stop.
+    void startPreview() noexcept;
     // Any thread: returns to idle at the next block; a click already sounding plays to its end.
     void requestStop() noexcept;
     // Audio thread, while active: adds this block's clicks to every channel of the buffer.
@@ -56,8 +60,10 @@ public:
 private:
     void refreshGrid() noexcept;
     void takeBarSettings() noexcept;
+    void request(std::int64_t firstClickOffsetSamples, bool preview) noexcept;
     void beginFromStartRequest() noexcept;
     void playBeat() noexcept;
+    void goInactive() noexcept;
 
     const Grid& grid;
     recording::GridSettings current {};
@@ -76,9 +82,11 @@ private:
     int clickPosition = 1;
     int clickSound = 0;
     float clickGain = 0.0f;
+    // The start settings are written before the request and read once it was seen.
     std::atomic<bool> startRequested { false };
     std::atomic<bool> stopRequested { false };
-    std::int64_t firstClickOffset = 0;
+    std::atomic<std::int64_t> firstClickOffset { 0 };
+    std::atomic<bool> previewRequested { false };
     std::atomic<bool> active { false };
     bool countingIn = false;
 };

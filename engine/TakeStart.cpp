@@ -56,9 +56,9 @@ juce::Result VeltraneAudioProcessor::startTake(const TakeOptions& options)
 
     recording::GridSettings grid;
     recording::clampGridSettings(grid, options.grid);
-    const double preRollSeconds = options.useSyncMarker ? syncMarkerSeconds : 0.0;
+    const double preRollSeconds = options.syncMarker ? syncMarkerSeconds : 0.0;
     const double countInSeconds =
-        options.clickEnabled ? grid.beatsPerBar * grid.countInBars * 60.0 / grid.bpm : 0.0;
+        options.click ? grid.beatsPerBar * grid.countInBars * 60.0 / grid.bpm : 0.0;
 
     auto writers =
         recording::TakeRecorder::openWriterSet(allocated->folder, allocated->prefix, takeSampleRate, takeChannels);
@@ -76,18 +76,18 @@ juce::Result VeltraneAudioProcessor::startTake(const TakeOptions& options)
     info.presetId = options.sourcePresetId;
     info.startTime = now;
     info.sampleRate = takeSampleRate;
-    if (options.clickEnabled)
+    if (options.click)
         info.grid = recording::TakeManifest::Grid { grid.bpm, grid.beatsPerBar, grid.countInBars,
                                                     preRollSeconds + countInSeconds, grid.clickDuringTake };
     takeManifest = recording::firstTakeManifest(info);
     writeTakeManifest(takeManifest); // a take records even when its manifest could not be written yet
 
-    const bool backingStarts = options.useBackingTrack && backingPlayer.isLoaded() && backingPlayer.rewind();
-    if (options.clickEnabled)
+    const bool backingStarts = options.withBacking && backingPlayer.isLoaded() && backingPlayer.rewind();
+    if (options.click)
         setGridSettings(grid);
 
-    pendingSyncMarker = options.useSyncMarker;
-    pendingClick = options.clickEnabled;
+    pendingSyncMarker = options.syncMarker;
+    pendingClick = options.click;
     pendingBacking = backingStarts;
     pendingPreRollSeconds = preRollSeconds;
     pendingBackingDelaySeconds = preRollSeconds + countInSeconds;

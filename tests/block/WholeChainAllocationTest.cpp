@@ -164,7 +164,7 @@ TEST_P(WholeChain, SteadyBlocksAllocateNothingAndNeverBlock)
         ASSERT_TRUE(player->rewind());
     }
     TakeOptions take;
-    take.clickEnabled = true;
+    take.click = true;
     take.grid = { 180.0, 4, 1, -6.0f, true };
     p.inputMute.muted = false;
     const auto started = p.startTake(take);

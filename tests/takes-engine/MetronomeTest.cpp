@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace veltrane
@@ -199,6 +201,69 @@ TEST_F(MetronomeTest, StopRequestLetsTheSoundingClickEnd)
     }
     EXPECT_FALSE(metronome.isActive());
     EXPECT_EQ(metronome.getState(), Metronome::State::idle);
+}
+
+TEST_F(MetronomeTest, PreviewClicksEveryBeatWithoutCountIn)
+{
+    setGrid(120.0, 3, 2, false);
+    metronome.prepare(rate);
+    metronome.startPreview();
+    EXPECT_TRUE(metronome.isActive());
+    std::vector<Click> clicks;
+    juce::AudioBuffer<float> buffer(1, 480);
+    const float* accent = metronome.getClickSounds().getReadPointer(0);
+    for (int block = 0; block < 400; ++block)
+    {
+        buffer.clear();
+        if (metronome.isActive())
+            metronome.render(buffer);
+        EXPECT_EQ(metronome.countInClicksRemaining.load(), 0);
+        if (buffer.getSample(0, 1) != 0.0f && block * 480 % 24000 == 0)
+            clicks.push_back({ block * 480, std::abs(buffer.getSample(0, 1) / accent[1] - gainOfAccent()) < 1e-3f });
+    }
+    ASSERT_EQ(clicks.size(), 8u) << "one every 0.5 s from the first block on";
+    for (std::size_t k = 0; k < clicks.size(); ++k)
+        EXPECT_EQ(clicks[k].accent, k % 3 == 0) << "click " << k;
+
+    metronome.requestStop();
+    for (int block = 0; block < 10 && metronome.isActive(); ++block)
+        metronome.render(buffer);
+    EXPECT_FALSE(metronome.isActive());
+}
+
+// The record dialog starts and stops the preview from the message thread while the audio thread runs the clicks
+// whenever they are active: the last start is never lost.
+TEST_F(MetronomeTest, PreviewRequestsFromAnotherThreadAreNeverLost)
+{
+    setGrid(240.0, 4, 0, false);
+    metronome.prepare(rate);
+    std::atomic<bool> running { true };
+    std::atomic<int> clickSamples { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(1, 64);
+        while (running)
+        {
+            buffer.clear();
+            if (metronome.isActive())
+                metronome.render(buffer);
+            if (buffer.getMagnitude(0, 0, 64) > 0.0f)
+                clickSamples.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    for (int k = 0; k < 2000; ++k)
+    {
+        metronome.startPreview();
+        metronome.requestStop();
+    }
+    metronome.startPreview();
+    clickSamples = 0;
+    for (int wait = 0; wait < 5000 && clickSamples.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    running = false;
+    audio.join();
+    EXPECT_GT(clickSamples.load(), 0);
+    EXPECT_TRUE(metronome.isActive());
 }
 
 TEST_F(MetronomeTest, ClickSoundsAre45msBurstsAtTheirPitch)

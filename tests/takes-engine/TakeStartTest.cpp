@@ -117,8 +117,8 @@ TEST_F(TakeStart, FirstManifestDescribesTheTake)
         options.title = "Blues in A";
         options.backingTrackId = "track-7";
         options.sourcePresetId = "preset-3";
-        options.useSyncMarker = c.marker;
-        options.clickEnabled = c.click;
+        options.syncMarker = c.marker;
+        options.click = c.click;
         options.grid = { c.bpm, c.beats, c.countIn, -12.0f, true };
         ASSERT_TRUE(p.startTake(options).wasOk());
         EXPECT_TRUE(p.takeStartPending.load());

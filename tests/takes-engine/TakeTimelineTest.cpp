@@ -34,7 +34,7 @@ protected:
     {
         TakeOptions options;
         options.title = "timeline";
-        options.clickEnabled = true;
+        options.click = true;
         options.grid = { 120.0, 4, 1, -10.0f, false };
         return options;
     }
@@ -151,7 +151,7 @@ TEST_F(TakeTimeline, DeviceRestartAbortsWithEqualStems)
 {
     ASSERT_TRUE(p.backingPlayer.setFile(impulseTrack(48000.0).getFullPathName()));
     TakeOptions options;
-    options.useSyncMarker = false;
+    options.syncMarker = false;
     ASSERT_TRUE(p.startTake(options).wasOk());
     const auto startedIn = p.takeRecorder.getTakeFolder();
     run(50, [](std::int64_t i) { return 0.2f * float(std::sin(double(i) * 0.05)); });
