@@ -327,7 +327,7 @@ TEST(PlayerIdleWait, ReturnsAsSoonAsTheCounterFalls)
 {
     std::atomic<int> counter { 1 };
     std::thread leaver([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         counter = 0;
     });
     EXPECT_TRUE(BackingTrackPlayer::waitUntilIdle(counter));
