@@ -54,6 +54,17 @@ if(VELTRANE_EDITOR_RESOURCES)
     target_link_libraries(Veltrane PRIVATE VeltraneEditorResources)
 endif()
 
+# The full licence texts, compiled in so the credits dialog can put them into the user's Licenses folder.
+file(GLOB VELTRANE_LICENSE_TEXTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/licenses/*.txt")
+juce_add_binary_data(VeltraneLicenseTexts NAMESPACE LicenseTexts HEADER_NAME LicenseTexts.h
+    SOURCES ${VELTRANE_LICENSE_TEXTS})
+target_link_libraries(Veltrane PRIVATE VeltraneLicenseTexts)
+
+# Whom the credits dialog names for asking for the source code.
+set(VELTRANE_SUPPORT_EMAIL "source@veltrane.invalid" CACHE STRING "Address the credits dialog gives for the source code")
+set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/dialogs/CreditsModal.cpp" APPEND PROPERTY
+    COMPILE_DEFINITIONS VELTRANE_SUPPORT_EMAIL="${VELTRANE_SUPPORT_EMAIL}")
+
 # The web service's built-in address; a reserved placeholder until a real service exists (VELTRANE_API overrides it).
 set(VELTRANE_SERVICE_URL "https://api.veltrane.invalid" CACHE STRING "Built-in base address of the web service")
 set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/service/api/ServiceAddress.cpp" APPEND PROPERTY
