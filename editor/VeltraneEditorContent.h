@@ -1,14 +1,21 @@
 #pragma once
 
 #include "dialogs/CreditsModal.h"
+#include "dialogs/PedalDetailModal.h"
 #include "dialogs/SaveToneModal.h"
+#include "dialogs/SignalChainModal.h"
+#include "dialogs/TunerModal.h"
 #include "editor/AmpHeroComponent.h"
 #include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
 #include "editor/LiveStatsFooterComponent.h"
 #include "editor/OutputMeterCardComponent.h"
+#include "editor/OutsideActions.h"
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
+#include "editor/SettingsMenu.h"
+#include "service/api/Response.h"
+#include "service/api/UpdateChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,6 +52,25 @@ public:
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
 
+    // Openers of the overlay dialogs.
+    void openPedalDetail(const PedalSpec& pedal);
+    void openSignalChain();
+    void openTuner();
+
+    // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
+    void onSettingsClicked();
+    void handleSettingsChoice(int chosen);
+    void showApiPingResult(const api::Response& reply);
+    SettingsMenuState settingsMenuState() const;
+
+    // The release on offer: the header's update buttons, one toast per editor, the release page and the dismissal.
+    void showUpdateAvailable(const api::UpdateChecker::Release& release);
+    void dismissUpdate();
+    void openUpdatePage();
+
+    // Message boxes, the file manager and the browser; tests replace them.
+    OutsideActions outside = OutsideActions::system();
+
     // Whether a take is recording, for the header's REC and mute buttons; the take recorder binds it (its state is
     // recording). Unbound, no take records.
     std::function<bool()> isTakeRecording;
@@ -68,7 +94,10 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::PedalDetailModal pedalDetail;
+    ui::SignalChainModal signalChain;
     ui::CreditsModal creditsModal;
+    tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
 
     static constexpr int timerIntervalMs = 100;

@@ -1,10 +1,13 @@
 // Renders the dialogs to PNG files for looking at: every state of the account-link dialog (driven through the
 // in-process fake service), the save-tone dialog's states and the credits dialog over the editor, all as component
-// snapshots without a display; and the link dialog in its own window on a private Xvfb screen.
+// snapshots without a display, with the tuner, pedal detail and signal chain pictures; and the link dialog in its own
+// window on a private Xvfb screen.
 //
 //   dialog_render snapshots <folder>
 //   dialog_render window <file.png>
 //   dialog_render window-check     (the overlay rules in a real editor window; prints one line per rule)
+#include "TunerAndPedalPictures.h"
+
 #include "dialogs/LinkAccountModal.h"
 #include "dialogs/SaveToneTexts.h"
 #include "editor/EditorFonts.h"
@@ -176,6 +179,7 @@ int snapshots(const juce::File& folder)
     fonts::installDefaultTypeface();
     bool ok = linkStates(folder);
     ok &= overlayStates(folder);
+    ok &= bench::tunerAndPedalPictures(folder);
     return ok ? 0 : 1;
 }
 
@@ -254,7 +258,8 @@ int windowCheck()
         auto& save = content.saveToneModal;
         report("save-tone dialog open", save.isVisible());
         report("title field has the keyboard focus", save.nameEditor.hasKeyboardFocus(false));
-        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, juce::ModifierKeys(juce::ModifierKeys::shiftModifier), 0));
+        const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, shift, 0));
         testing::pumpMessagesFor(50);
         report("shift+escape leaves it open", save.isVisible());
         peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));

@@ -3,7 +3,9 @@
 //
 //   editor_render snapshots <folder>
 //   editor_render window <width> <height> <file.png>
+//   editor_render menu standalone|vst3 <file.png>
 #include "LookShowcase.h"
+#include "MenuPicture.h"
 
 #include "PrivateScreen.h"
 #include "editor/GenerateToast.h"
@@ -103,6 +105,18 @@ int snapshots(const juce::File& folder)
                    folder.getChildFile("toast-blue.png"));
 
     {
+        // The update notice as the release check hands it to a fresh editor: header buttons and its toast.
+        VeltraneAudioProcessor offered;
+        auto other = std::make_unique<VeltraneAudioProcessorEditor>(offered);
+        other->setSize(1520, 800);
+        auto& otherContent = *other->getContent();
+        otherContent.showUpdateAvailable({ "1.6.0", "https://releases.example.com/veltrane/1.6.0", false });
+        tickToasts(otherContent, 15);
+        ok &= writePng(snapshot(otherContent).getClippedImage({ 560, 0, 960, 130 }),
+                       folder.getChildFile("update-notice.png"));
+    }
+
+    {
         VeltraneLookAndFeel look;
         bench::LookShowcase showcase;
         showcase.setLookAndFeel(&look);
@@ -129,14 +143,7 @@ int window(int width, int height, const juce::File& file)
         editor->setVisible(true);
         testing::pumpMessagesFor(1500);
         std::printf("screen %d x %d: editor %d x %d\n", width, height, editor->getWidth(), editor->getHeight());
-        juce::ChildProcess grab;
-        if (grab.start(juce::StringArray { "import", "-display", display.name().c_str(), "-window", "root",
-                                           file.getFullPathName() }))
-        {
-            grab.waitForProcessToFinish(30000);
-            rc = grab.getExitCode() == 0 && file.existsAsFile() ? 0 : 1;
-        }
-        std::printf("%s %s\n", rc == 0 ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
+        rc = bench::grabScreen(display, file) ? 0 : 1;
         processor.editorBeingDeleted(editor.get());
         editor.reset();
     }
@@ -159,6 +166,10 @@ int main(int argc, char** argv)
     if (mode == "window" && argc == 5)
         return window(std::atoi(argv[2]), std::atoi(argv[3]),
                       juce::File::getCurrentWorkingDirectory().getChildFile(argv[4]));
-    std::fprintf(stderr, "usage: editor_render snapshots <folder> | window <width> <height> <file.png>\n");
+    if (mode == "menu" && argc == 4)
+        return bench::menuPicture(juce::String(argv[2]) == "standalone",
+                                  juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]));
+    std::fprintf(stderr, "usage: editor_render snapshots <folder> | window <width> <height> <file.png> | menu "
+                         "standalone|vst3 <file.png>\n");
     return 2;
 }

@@ -18,4 +18,18 @@ bool enterPrivateScreen(const testing::VirtualDisplay& display)
     testing::ignoreXErrors();
     return true;
 }
+
+bool grabScreen(const testing::VirtualDisplay& display, const juce::File& file)
+{
+    bool written = false;
+    juce::ChildProcess grab;
+    if (grab.start(juce::StringArray { "import", "-display", display.name().c_str(), "-window", "root",
+                                       file.getFullPathName() }))
+    {
+        grab.waitForProcessToFinish(30000);
+        written = grab.getExitCode() == 0 && file.existsAsFile();
+    }
+    std::printf("%s %s\n", written ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
+    return written;
+}
 } // namespace veltrane::bench
