@@ -1,6 +1,5 @@
 #include "editor/OutsideActions.h"
 
-#include "dialogs/LinkAccountModal.h"
 #include "service/SafeUrlOpener.h"
 
 namespace veltrane
@@ -18,7 +17,6 @@ OutsideActions OutsideActions::system()
     };
     actions.openFolder = [](const juce::File& folder) { return veltrane::openFolder(folder); };
     actions.openUrl = [](const juce::String& address) { return openExternalUrl(address); };
-    actions.openLinkWindow = [](auth::DeviceAuth& link) { ui::LinkAccountModal::show(link, {}); };
     return actions;
 }
 } // namespace veltrane

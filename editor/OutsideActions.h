@@ -6,13 +6,8 @@
 
 namespace veltrane
 {
-namespace auth
-{
-class DeviceAuth;
-}
-
-// What the editor's menu and update notice do outside the editor window: message boxes, the file manager, the
-// browser and the account-link window. The defaults are the real ones; tests put recorders here.
+// What the editor's menu and update notice do outside the editor window: message boxes, the file manager and the
+// browser. The defaults are the real ones; tests put recorders here.
 struct OutsideActions
 {
     // A native message box with one "OK" button, shown asynchronously; nothing waits for it.
@@ -22,8 +17,6 @@ struct OutsideActions
     std::function<juce::String(const juce::File& folder)> openFolder;
     // Opens an address in the browser through the product's one safe opener; returns why not, empty when it did.
     std::function<juce::String(const juce::String& address)> openUrl;
-    // Opens a new account-link window of its own for the device link, with no on-linked callback.
-    std::function<void(auth::DeviceAuth& link)> openLinkWindow;
 
     static OutsideActions system();
 };

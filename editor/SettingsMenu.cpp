@@ -12,9 +12,9 @@ std::vector<SettingsMenuEntry> settingsMenuEntries(const SettingsMenuState& stat
         { settingsitem::about, settingstext::about },
         { settingsitem::credits, utf8(settingstext::credits) },
         {},
-        { settingsitem::account, state.linked
-                                     ? settingstext::linkedAs + state.linkedEmail + utf8(settingstext::unlink)
-                                     : utf8(settingstext::linkAccount) },
+        state.linked ? SettingsMenuEntry { settingsitem::account,
+                                           settingstext::linkedAs + state.linkedEmail + utf8(settingstext::unlink) }
+                     : SettingsMenuEntry { settingsitem::account, utf8(settingstext::linkAccount) },
     };
     if (state.standalone)
     {

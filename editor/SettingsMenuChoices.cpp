@@ -40,16 +40,16 @@ void VeltraneEditorContent::handleSettingsChoice(int chosen)
         case settingsitem::about:
             outside.showMessage(info, settingstext::about, aboutMessage());
             break;
-        case settingsitem::credits:
-            showCredits();
-            break;
         case settingsitem::account:
-            // Decided again now: the state may have changed while the menu was open. Every link choice opens a
-            // window of its own, even while another one is open.
+            // Decided again now: the state may have changed while the menu was open. A link attempt already under
+            // way gets a new window, which takes the attempt over.
             if (processor.deviceAuth.hasAccountForRequests())
                 processor.deviceAuth.unlink();
             else
-                outside.openLinkWindow(processor.deviceAuth);
+                showLinkWindow();
+            break;
+        case settingsitem::credits:
+            showCredits();
             break;
         case settingsitem::apiPing:
         {

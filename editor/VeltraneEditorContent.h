@@ -1,7 +1,10 @@
 #pragma once
 
 #include "dialogs/CreditsModal.h"
+#include "dialogs/PedalDetailModal.h"
 #include "dialogs/SaveToneModal.h"
+#include "dialogs/SignalChainModal.h"
+#include "dialogs/TunerModal.h"
 #include "editor/AmpHeroComponent.h"
 #include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
@@ -48,6 +51,13 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // Opens a new account-link window for the processor's device link; tests put a recorder here.
+    std::function<void()> showLinkWindow;
+
+    // Openers of the overlay dialogs.
+    void openPedalDetail(const PedalSpec& pedal);
+    void openSignalChain();
+    void openTuner();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -86,7 +96,10 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::PedalDetailModal pedalDetail;
+    ui::SignalChainModal signalChain;
     ui::CreditsModal creditsModal;
+    tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
 
     static constexpr int timerIntervalMs = 100;

@@ -32,7 +32,6 @@ struct OutsideRecord
     std::vector<ShownMessage> messages;
     std::vector<juce::File> folders;
     std::vector<juce::String> addresses;
-    int linkWindows = 0;
     juce::String urlRefusal; // what the browser opener answers
 
     OutsideActions actions()
@@ -49,7 +48,6 @@ struct OutsideRecord
             addresses.push_back(address);
             return urlRefusal;
         };
-        a.openLinkWindow = [this](auth::DeviceAuth&) { ++linkWindows; };
         return a;
     }
 };

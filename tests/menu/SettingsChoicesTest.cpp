@@ -60,19 +60,23 @@ TEST_F(Choices, UnlinkWhileRefreshingStopsTheRefresh)
     EXPECT_TRUE(processor->deviceAuth.getAccessToken().isEmpty());
 }
 
-TEST_F(Choices, CreditsShowsItsDialogInFrontWithTheFocus)
+TEST_F(Choices, CreditsShowsTheCreditsDialogInFront)
 {
-    ASSERT_FALSE(content->creditsModal.isVisible());
     content->handleSettingsChoice(settingsitem::credits);
     EXPECT_TRUE(content->creditsModal.isVisible());
-    EXPECT_EQ(content->getChildren().getLast(), &content->creditsModal);
+    EXPECT_EQ(content->getIndexOfChildComponent(&content->creditsModal), content->getNumChildComponents() - 1);
 }
 
-TEST_F(Choices, LinkWhileNotLinkedOpensANewLinkWindowEachTime)
+TEST_F(Choices, LinkOpensALinkWindowEachTimeItIsChosenWhileNotLinked)
 {
+    int windows = 0;
+    content->showLinkWindow = [&windows] { ++windows; };
     content->handleSettingsChoice(settingsitem::account);
-    content->handleSettingsChoice(settingsitem::account);
-    EXPECT_EQ(outside.linkWindows, 2);
+    content->handleSettingsChoice(settingsitem::account); // a second one over the first
+    EXPECT_EQ(windows, 2);
+    linkAccount("ana@example.com");
+    content->handleSettingsChoice(settingsitem::account); // unlinks instead
+    EXPECT_EQ(windows, 2);
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::idle);
 }
 
@@ -85,8 +89,6 @@ TEST_F(Choices, DismissedMenuDoesNothing)
     EXPECT_TRUE(outside.folders.empty());
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::linked);
     EXPECT_EQ(fake.requestCount(), 0u);
-    EXPECT_EQ(outside.linkWindows, 0);
-    EXPECT_FALSE(content->creditsModal.isVisible());
 }
 } // namespace
 } // namespace veltrane

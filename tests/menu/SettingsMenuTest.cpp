@@ -41,8 +41,7 @@ TEST(SettingsMenuRows, PerDeliverableAndLinkState)
         Entries expected;
     };
     const Case cases[] = {
-        { "plug-in, not linked: four items and a separator", { false, false, {} },
-          { openPresets, about, credits, separator, linkAccount } },
+        { "plug-in, not linked", { false, false, {} }, { openPresets, about, credits, separator, linkAccount } },
         { "plug-in, linked", { false, true, "ana@example.com" },
           { openPresets, about, credits, separator, unlinkRow("ana@example.com") } },
         { "plug-in, linked, no e-mail: two spaces in a row", { false, true, {} },
@@ -50,8 +49,8 @@ TEST(SettingsMenuRows, PerDeliverableAndLinkState)
         { "standalone, not linked", { true, false, {} },
           { openPresets, about, credits, separator, linkAccount, separator, ping, keychain, installId } },
         { "standalone, linked, accented e-mail", { true, true, utf8("jos\xc3\xa9@example.com") },
-          { openPresets, about, credits, separator, unlinkRow("jos\xc3\xa9@example.com"), separator, ping, keychain,
-            installId } },
+          { openPresets, about, credits, separator, unlinkRow("jos\xc3\xa9@example.com"), separator, ping,
+            keychain, installId } },
     };
     for (const auto& c : cases)
     {
@@ -95,7 +94,7 @@ TEST_F(MenuState, DebugItemsOnlyInTheStandaloneProgram)
     EXPECT_TRUE(content->settingsMenuState().standalone);
     open(juce::AudioProcessor::wrapperType_VST3);
     EXPECT_FALSE(content->settingsMenuState().standalone);
-    EXPECT_EQ(settingsMenuEntries(content->settingsMenuState()).size(), 5u);
+    EXPECT_EQ(settingsMenuEntries(content->settingsMenuState()).size(), 5u); // four items and one separator
 }
 
 TEST_F(MenuState, FollowsTheDeviceLinkEachTimeItOpens)
