@@ -19,7 +19,7 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
       outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
-      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth), takeReview(owner, {})
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -69,6 +69,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addChildComponent(saveToneModal);
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
+    addChildComponent(takeReview);
 
     startTimer(timerIntervalMs);
 }
@@ -105,7 +106,10 @@ void VeltraneEditorContent::resized()
     creditsModal.setBounds(layout.overlay);
     tuner.setBounds(layout.overlay);
     saveToneModal.setBounds(layout.overlay);
+    takeReview.setBounds(layout.overlay);
 }
+
+void VeltraneEditorContent::openTakeReview(const recording::TakeManifest& take) { takeReview.openTake(take); }
 
 void VeltraneEditorContent::timerCallback()
 {

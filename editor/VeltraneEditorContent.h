@@ -14,6 +14,7 @@
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
+#include "recording/ui/TakeReviewModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
@@ -56,6 +57,8 @@ public:
     void openPedalDetail(const PedalSpec& pedal);
     void openSignalChain();
     void openTuner();
+    // The record dialog's review request: the review dialog opened on that take.
+    void openTakeReview(const recording::TakeManifest& take);
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -99,6 +102,8 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
+    // Its onClosed and onStatus go to the record dialog and the uploader once those are built.
+    recording::ui::TakeReviewModal takeReview;
 
     static constexpr int timerIntervalMs = 100;
 
