@@ -108,7 +108,8 @@ TakeReviewModal::TakeReviewModal(VeltraneAudioProcessor& owner, ReviewUploads up
     setOutButton.setTooltip(utf8(reviewText::setOutTip));
     wholeTakeButton.setButtonText("Whole take");
     wholeTakeButton.setTooltip(utf8(reviewText::wholeTakeTip));
-    for (auto* button : { &rewindButton, &setInButton, &setOutButton, &wholeTakeButton, &deleteButton, &keepButton })
+    for (juce::TextButton* button : { static_cast<juce::TextButton*>(&rewindButton), &setInButton, &setOutButton,
+                                      &wholeTakeButton, &deleteButton, &keepButton })
         veltrane::ui::styleSecondaryButton(*button);
     styleLabel(trimSummaryLabel, {}, fonts::plain(12.5f), Theme::accent.withAlpha((juce::uint8) 0xe6),
                juce::Justification::centredLeft);

@@ -4,6 +4,7 @@
 #include "recording/TakeManifest.h"
 #include "recording/ui/ReviewScrubber.h"
 #include "recording/ui/ReviewUploads.h"
+#include "recording/ui/RewindButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,7 +114,8 @@ public:
 
     juce::TextButton closeButton;
     Scrubber scrubber;
-    juce::TextButton playButton, rewindButton;
+    juce::TextButton playButton;
+    RewindButton rewindButton;
     juce::Label clockLabel;
     juce::TextButton setInButton, setOutButton, wholeTakeButton;
     juce::Label trimSummaryLabel;
