@@ -18,7 +18,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
+      outputMeterCard(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
+      takeUploader(owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -61,6 +62,9 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addChildComponent(creditsModal);
     addChildComponent(saveToneModal);
 
+    takeUploader.onChanged = [this] { refreshTakeList(); };
+    takeUploader.setAccepting(false);
+
     startTimer(timerIntervalMs);
 }
 
@@ -69,6 +73,11 @@ VeltraneEditorContent::~VeltraneEditorContent()
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
     processor.updateChecker.onReleaseAvailable = nullptr;
+}
+
+void VeltraneEditorContent::refreshTakeList()
+{
+    // The record dialog's takes list is refreshed here once the editor holds that dialog.
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)

@@ -11,6 +11,7 @@
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
+#include "recording/TakeUploader.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
@@ -48,6 +49,8 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // The uploader's change listener: the record dialog's takes list shows the new rows.
+    void refreshTakeList();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -88,6 +91,8 @@ public:
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
     ui::CreditsModal creditsModal;
     ui::SaveToneModal saveToneModal;
+    // Built not accepting, and nothing here turns it on; tests switch it on themselves.
+    recording::TakeUploader takeUploader;
 
     static constexpr int timerIntervalMs = 100;
 
