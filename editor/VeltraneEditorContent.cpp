@@ -18,7 +18,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
-      outputMeterCard(owner.parameters), saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
+      outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
       takeUploader(owner.apiClient, owner.deviceAuth)
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
@@ -46,8 +47,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     addAndMakeVisible(scrollHint);
     addAndMakeVisible(pedalRack);
 
-    // The rack shows the pedals in catalogue order. Each strip's onOpenDetail opens the pedal detail dialog with
-    // its catalogue entry once that dialog exists.
+    // The rack shows the pedals in catalogue order; a click on a strip opens that pedal's detail.
     const auto& catalogue = pedalCatalogue();
     for (std::size_t i = 0; i < pedalCount; ++i)
     {
@@ -55,12 +55,21 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
         pedalRack.addStrip(effectStrips[i]);
         effectStrips[i].build(processor.parameters, pedal.onParameterId, pedal.imageData, pedal.imageSize,
                               pedal.title);
+        effectStrips[i].onOpenDetail = [this, &pedal] { openPedalDetail(pedal); };
     }
 
+    // The overlays go on top of the main view in this order, each hidden until opened.
+    addChildComponent(pedalDetail);
+    if (!signalChain.built)
+        signalChain.build(processor.parameters);
+    addChildComponent(signalChain);
+    addChildComponent(creditsModal);
+    addChildComponent(tuner);
+    tuner.isInputMuted = [this] { return isInputMuted(); };
+    header.onTuner = [this] { openTuner(); };
+    addChildComponent(saveToneModal);
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
-    addChildComponent(creditsModal);
-    addChildComponent(saveToneModal);
 
     takeUploader.onChanged = [this] { refreshTakeList(); };
     takeUploader.setAccepting(false);
@@ -100,7 +109,10 @@ void VeltraneEditorContent::resized()
     liveStats.setBounds(layout.liveStats);
     pedalRack.setBounds(layout.pedalRack);
     scrollHint.setBounds(layout.scrollHint);
+    pedalDetail.setBounds(layout.overlay);
+    signalChain.setBounds(layout.overlay);
     creditsModal.setBounds(layout.overlay);
+    tuner.setBounds(layout.overlay);
     saveToneModal.setBounds(layout.overlay);
 }
 
@@ -156,6 +168,26 @@ void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputM
 bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
 
 void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+
+void VeltraneEditorContent::openPedalDetail(const PedalSpec& pedal)
+{
+    pedalDetail.fill(pedal, processor.parameters);
+    pedalDetail.open();
+    pedalDetail.resized();
+    pedalDetail.repaint();
+}
+
+void VeltraneEditorContent::openSignalChain() { signalChain.open(); }
+
+void VeltraneEditorContent::openTuner()
+{
+    tuner.tracker.clear();
+    // A detector already listening is left alone.
+    processor.pitchDetector.start();
+    tuner.open();
+    tuner.startTimer(tuner::TunerModal::tickIntervalMs);
+    tuner.repaint();
+}
 
 void VeltraneEditorContent::openSaveToneModal()
 {

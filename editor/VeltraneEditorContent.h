@@ -1,7 +1,10 @@
 #pragma once
 
 #include "dialogs/CreditsModal.h"
+#include "dialogs/PedalDetailModal.h"
 #include "dialogs/SaveToneModal.h"
+#include "dialogs/SignalChainModal.h"
+#include "dialogs/TunerModal.h"
 #include "editor/AmpHeroComponent.h"
 #include "editor/AmpInfoCardComponent.h"
 #include "editor/HeaderBarComponent.h"
@@ -52,6 +55,11 @@ public:
     // The uploader's change listener: the record dialog's takes list shows the new rows.
     void refreshTakeList();
 
+    // Openers of the overlay dialogs.
+    void openPedalDetail(const PedalSpec& pedal);
+    void openSignalChain();
+    void openTuner();
+
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
     void handleSettingsChoice(int chosen);
@@ -89,7 +97,10 @@ public:
     juce::Label scrollHint;
     // The overlay dialogs (pedal detail, signal chain, credits, tuner, save tone), the take uploader and the record
     // and review dialogs follow the hint in that order, so they are destroyed before the main view.
+    ui::PedalDetailModal pedalDetail;
+    ui::SignalChainModal signalChain;
     ui::CreditsModal creditsModal;
+    tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
     // Built not accepting, and nothing here turns it on; tests switch it on themselves.
     recording::TakeUploader takeUploader;

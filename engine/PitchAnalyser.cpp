@@ -10,9 +10,6 @@ namespace
 {
 // Reduce until the rate is below this; 48 kHz and 44.1 kHz are analysed as they come.
 constexpr double highestAnalysisRate = 64000.0;
-// The tuner's range: a detuned low string down to 60 Hz, harmonics above 1500 Hz are not notes it shows.
-constexpr double lowestPitchHz = 60.0;
-constexpr double highestPitchHz = 1500.0;
 // Below this the input is too quiet to tune against.
 constexpr float quietestLevelDb = -52.0f;
 constexpr float floorDb = -120.0f;

@@ -13,6 +13,9 @@ public:
     static constexpr int windowSize = 2 * hopSize;
     static constexpr int maxDecimation = 8;
     static constexpr int largestLag = hopSize - 1;
+    // The tuner's range: a detuned low string down to 60 Hz; harmonics above 1500 Hz are not notes it shows.
+    static constexpr double lowestPitchHz = 60.0;
+    static constexpr double highestPitchHz = 1500.0;
 
     struct Estimate
     {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the dialogs to PNG files for looking at: every state of the account-link dialog, the save-tone dialog and
-# the credits dialog over the editor (component snapshots, no display needed), and the link dialog in its own window
-# on a private Xvfb screen.
+# the credits dialog, the tuner (silent and with tones in), a few pedal details and the signal chain over the editor
+# (component snapshots, no display needed), and the link dialog in its own window on a private Xvfb screen.
 # Usage: scripts/render-dialogs.sh [output folder]   (default: build/dialog-pictures)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

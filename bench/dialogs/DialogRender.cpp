@@ -1,9 +1,12 @@
 // Renders the dialogs to PNG files for looking at: every state of the account-link dialog (driven through the
 // in-process fake service), the save-tone dialog's states and the credits dialog over the editor, all as component
-// snapshots without a display; and the link dialog in its own window on a private Xvfb screen.
+// snapshots without a display, with the tuner, pedal detail and signal chain pictures; and the link dialog in its own
+// window on a private Xvfb screen.
 //
 //   dialog_render snapshots <folder>
 //   dialog_render window <file.png>
+#include "TunerAndPedalPictures.h"
+
 #include "dialogs/LinkAccountModal.h"
 #include "dialogs/SaveToneTexts.h"
 #include "editor/EditorFonts.h"
@@ -175,6 +178,7 @@ int snapshots(const juce::File& folder)
     fonts::installDefaultTypeface();
     bool ok = linkStates(folder);
     ok &= overlayStates(folder);
+    ok &= bench::tunerAndPedalPictures(folder);
     return ok ? 0 : 1;
 }
 
