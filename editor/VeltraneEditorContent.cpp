@@ -68,6 +68,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     tuner.isInputMuted = [this] { return isInputMuted(); };
     header.onTuner = [this] { openTuner(); };
     addChildComponent(saveToneModal);
+    showLinkWindow = [this] { ui::LinkAccountModal::show(processor.deviceAuth, {}); };
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
 
@@ -212,6 +213,6 @@ void VeltraneEditorContent::openLinkDialog()
     if (state == auth::State::requestingCode || state == auth::State::waitingForUser
         || processor.deviceAuth.hasAccountForRequests())
         return;
-    ui::LinkAccountModal::show(processor.deviceAuth, {});
+    showLinkWindow();
 }
 } // namespace veltrane

@@ -54,6 +54,8 @@ public:
     void openLinkDialog();
     // The uploader's change listener: the record dialog's takes list shows the new rows.
     void refreshTakeList();
+    // Opens a new account-link window for the processor's device link; tests put a recorder here.
+    std::function<void()> showLinkWindow;
 
     // Openers of the overlay dialogs.
     void openPedalDetail(const PedalSpec& pedal);
