@@ -19,7 +19,8 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
       outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
-      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth), takeReview(owner, {})
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
+      takeUploader(owner.apiClient, owner.deviceAuth), takeReview(owner, recording::ui::reviewUploadsOf(takeUploader))
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -71,6 +72,10 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
     addChildComponent(takeReview);
+    takeReview.onClosed = [this] { onTakeApproved(); };
+
+    takeUploader.onChanged = [this] { refreshTakeList(); };
+    takeUploader.setAccepting(false);
 
     startTimer(timerIntervalMs);
 }
@@ -80,6 +85,11 @@ VeltraneEditorContent::~VeltraneEditorContent()
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
     processor.updateChecker.onReleaseAvailable = nullptr;
+}
+
+void VeltraneEditorContent::refreshTakeList()
+{
+    // The record dialog's takes list is refreshed here once the editor holds that dialog.
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)
@@ -111,6 +121,12 @@ void VeltraneEditorContent::resized()
 }
 
 void VeltraneEditorContent::openTakeReview(const recording::TakeManifest& take) { takeReview.openTake(take); }
+
+void VeltraneEditorContent::onTakeApproved()
+{
+    takeUploader.queueApprovedTakes();
+    refreshTakeList();
+}
 
 void VeltraneEditorContent::timerCallback()
 {

@@ -14,6 +14,7 @@
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
+#include "recording/TakeUploader.h"
 #include "recording/ui/TakeReviewModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
@@ -52,6 +53,8 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // The uploader's change listener: the record dialog's takes list shows the new rows.
+    void refreshTakeList();
     // Opens a new account-link window for the processor's device link; tests put a recorder here.
     std::function<void()> showLinkWindow;
 
@@ -61,6 +64,8 @@ public:
     void openTuner();
     // The record dialog's review request: the review dialog opened on that take.
     void openTakeReview(const recording::TakeManifest& take);
+    // The review dialog's close: the upload queue rebuilt, then the takes list.
+    void onTakeApproved();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -104,7 +109,9 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
-    // Its onClosed and onStatus go to the record dialog and the uploader once those are built.
+    // Built not accepting, and nothing here turns it on; tests switch it on themselves.
+    recording::TakeUploader takeUploader;
+    // Its status line goes to the record dialog once the editor holds that dialog.
     recording::ui::TakeReviewModal takeReview;
 
     static constexpr int timerIntervalMs = 100;

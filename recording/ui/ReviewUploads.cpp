@@ -1,5 +1,7 @@
 #include "recording/ui/ReviewUploads.h"
 
+#include "recording/TakeUploader.h"
+
 #include <algorithm>
 
 namespace veltrane::recording::ui
@@ -12,6 +14,25 @@ std::optional<ReviewUploads::Row> ReviewUploads::rowFor(const juce::String& take
         if (row.takeId == takeId)
             return row;
     return std::nullopt;
+}
+
+ReviewUploads reviewUploadsOf(TakeUploader& uploader)
+{
+    ReviewUploads link;
+    link.takeStatuses = [&uploader] {
+        std::vector<ReviewUploads::Row> rows;
+        for (const auto& status : uploader.getTakeStatuses())
+        {
+            ReviewUploads::Row row { status.takeId, {} };
+            for (const auto& file : status.files)
+                row.files.push_back({ file.role, static_cast<ReviewUploads::FileState>(static_cast<int>(file.state)) });
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    };
+    link.isWorking = [&uploader] { return uploader.getStatus() == TakeUploader::Status::working; };
+    link.queueApprovedTakes = [&uploader] { uploader.queueApprovedTakes(); };
+    return link;
 }
 
 std::vector<juce::Rectangle<int>> uploadChipBounds(juce::Rectangle<int> strip, int fileCount)

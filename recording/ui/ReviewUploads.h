@@ -6,6 +6,11 @@
 #include <optional>
 #include <vector>
 
+namespace veltrane::recording
+{
+class TakeUploader;
+}
+
 namespace veltrane::recording::ui
 {
 // What the review dialog needs of the take uploader: its status rows, whether it is sending, and a queue rebuild.
@@ -45,6 +50,9 @@ struct ReviewUploads
             queueApprovedTakes();
     }
 };
+
+// The link to the editor's uploader, which must outlive the dialog.
+ReviewUploads reviewUploadsOf(TakeUploader& uploader);
 
 // The chips of a take's files across the upload strip, left to right: each strip width / files wide, kept within
 // 60 ... 96, and never wider than what is left of the strip.
