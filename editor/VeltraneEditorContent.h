@@ -14,6 +14,8 @@
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
+#include "recording/RecState.h"
+#include "recording/ui/RecordModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
@@ -56,6 +58,14 @@ public:
     void openPedalDetail(const PedalSpec& pedal);
     void openSignalChain();
     void openTuner();
+    // The record dialog: shown with its timer running, the pool list fetched when it holds none.
+    void openRecordPanel();
+    // The processor's recorder-state callback: the record dialog's status line, warning, button and list.
+    void onRecorderState(recording::RecState state, const juce::String& message);
+    // A status line from the review dialog, written into the record dialog's.
+    void showTakeStatus(const juce::String& text, bool isError);
+    // The uploader's change listener.
+    void refreshTakeList();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -99,6 +109,7 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
+    recording::ui::RecordModal recordModal;
 
     static constexpr int timerIntervalMs = 100;
 
