@@ -301,7 +301,13 @@ void RecordModal::paint(juce::Graphics& g)
                juce::Justification::centredLeft);
     g.setColour(Theme::border.withAlpha(static_cast<juce::uint8>(0x33)));
     g.fillRect(juce::Rectangle<float>(cx + 514, cy + 76, 1, 548));
+}
 
+// The count-in circle spans both columns; drawn under the children, the lists would hide its number.
+void RecordModal::paintOverChildren(juce::Graphics& g)
+{
+    const auto corner = cardCorner();
+    const float cx = corner.x, cy = corner.y;
     if (countInText.isNotEmpty())
     {
         const juce::Rectangle<float> circle(cx + 370, cy + 210, 320, 320);
