@@ -14,7 +14,9 @@
 #include "editor/PedalCatalogue.h"
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
+#include "recording/RecState.h"
 #include "recording/TakeUploader.h"
+#include "recording/ui/RecordModal.h"
 #include "recording/ui/TakeReviewModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
@@ -62,6 +64,12 @@ public:
     void openPedalDetail(const PedalSpec& pedal);
     void openSignalChain();
     void openTuner();
+    // The record dialog: shown with its timer running, the pool list fetched when it holds none.
+    void openRecordPanel();
+    // The processor's recorder-state callback: the record dialog's status line, warning, button and list.
+    void onRecorderState(recording::RecState state, const juce::String& message);
+    // A status line from the review dialog, written into the record dialog's.
+    void showTakeStatus(const juce::String& text, bool isError);
     // The record dialog's review request: the review dialog opened on that take.
     void openTakeReview(const recording::TakeManifest& take);
     // The review dialog's close: the upload queue rebuilt, then the takes list.
@@ -109,9 +117,10 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
-    // Built not accepting, and nothing here turns it on; tests switch it on themselves.
+    // Built not accepting, and nothing here turns it on; tests switch it on themselves. Built before the take
+    // dialogs and destroyed after them.
     recording::TakeUploader takeUploader;
-    // Its status line goes to the record dialog once the editor holds that dialog.
+    recording::ui::RecordModal recordModal;
     recording::ui::TakeReviewModal takeReview;
 
     static constexpr int timerIntervalMs = 100;

@@ -1,6 +1,6 @@
 #include "recording/ui/ReviewTrim.h"
 
-#include "recording/ui/ClockText.h"
+#include "recording/ui/ClockFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "editor/Theme.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/TakeLibrary.h"
-#include "recording/ui/ClockText.h"
+#include "recording/ui/ClockFormat.h"
 #include "recording/ui/ReviewMix.h"
 #include "recording/ui/ReviewPlayback.h"
 #include "recording/ui/ReviewSummary.h"

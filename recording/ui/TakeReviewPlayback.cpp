@@ -3,7 +3,7 @@
 
 #include "editor/Theme.h"
 #include "engine/VeltraneAudioProcessor.h"
-#include "recording/ui/ClockText.h"
+#include "recording/ui/ClockFormat.h"
 #include "recording/ui/ReviewMix.h"
 #include "recording/ui/ReviewPlayback.h"
 #include "recording/ui/ReviewTrim.h"

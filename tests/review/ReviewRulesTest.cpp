@@ -1,4 +1,4 @@
-#include "recording/ui/ClockText.h"
+#include "recording/ui/ClockFormat.h"
 #include "recording/ui/ReviewMix.h"
 #include "recording/ui/ReviewSummary.h"
 #include "recording/ui/ReviewTrim.h"

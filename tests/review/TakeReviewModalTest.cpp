@@ -387,7 +387,8 @@ TEST_F(ReviewFixture, OnlyCompleteTakesApprove)
 TEST_F(ReviewFixture, DeleteRefusalsAndTheConfirmation)
 {
     dialog.openTake(take);
-    rows = { { take.takeId, { { "dry", ReviewUploads::FileState::uploaded }, { "wet", ReviewUploads::FileState::uploading } } } };
+    rows = { { take.takeId,
+               { { "dry", ReviewUploads::FileState::uploaded }, { "wet", ReviewUploads::FileState::uploading } } } };
     dialog.beginDelete();
     EXPECT_EQ(dialog.statusLabel.getText(), juce::String::fromUTF8(reviewText::uploadingNow));
     EXPECT_FALSE(dialog.confirmingDelete);
