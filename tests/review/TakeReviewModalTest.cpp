@@ -1,3 +1,5 @@
+#include "editor/VeltraneAudioProcessorEditor.h"
+#include "editor/VeltraneEditorContent.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/TakeLibrary.h"
 #include "recording/ui/ReviewEdits.h"
@@ -538,6 +540,49 @@ TEST(ReviewWhileSaving, EndOfTakeWriteKeepsReviewEdits)
     EXPECT_DOUBLE_EQ(m.trim->startSeconds, 0.05);
     ASSERT_TRUE(m.mix.has_value());
     EXPECT_DOUBLE_EQ(m.mix->wetDb, -3.0);
+    takesRoot().deleteRecursively();
+}
+} // namespace
+} // namespace veltrane::recording::ui
+
+namespace veltrane::recording::ui
+{
+namespace
+{
+// The editor's wiring: the record dialog's review request opens the dialog over the whole view, in front, and the
+// result of a move to the trash lands in the record dialog's status line in its normal colour.
+TEST(ReviewInEditor, OpensFromTheRecordDialogAndReportsIntoItsStatusLine)
+{
+    takesRoot().deleteRecursively();
+    VeltraneAudioProcessor processor;
+    processor.prepareToPlay(rate, blockSize);
+    auto editor = std::make_unique<VeltraneAudioProcessorEditor>(processor);
+    auto& content = *editor->getContent();
+
+    TakeManifest take;
+    take.folder = takesRoot().getChildFile("2026-01-02-solo-take01");
+    take.folder.createDirectory();
+    take.takeId = newTakeId();
+    take.slug = "solo";
+    take.status = takeStatusComplete;
+    take.files.push_back({ "wet", "solo-take01-wet.wav", false });
+    writeStem(take.folder.getChildFile("solo-take01-wet.wav"), 1.0, 0.5f);
+    ASSERT_TRUE(writeTakeManifest(take));
+
+    EXPECT_FALSE(content.takeReview.isVisible());
+    EXPECT_EQ(content.takeReview.getBounds(), content.getLocalBounds());
+    ASSERT_TRUE(content.recordModal.onReviewTake != nullptr);
+    content.recordModal.onReviewTake(take);
+    EXPECT_TRUE(content.takeReview.isVisible());
+    EXPECT_EQ(content.getIndexOfChildComponent(&content.takeReview), content.getNumChildComponents() - 1);
+    EXPECT_TRUE(review::isActive(processor));
+
+    content.takeReview.beginDelete();
+    content.takeReview.confirmDelete();
+    EXPECT_FALSE(content.takeReview.isVisible());
+    EXPECT_EQ(content.recordModal.statusLabel.getText(), "Moved solo to the Trash.");
+    EXPECT_EQ(content.recordModal.statusLabel.findColour(juce::Label::textColourId), juce::Colour(0xb2ffffff));
+    editor.reset();
     takesRoot().deleteRecursively();
 }
 } // namespace
