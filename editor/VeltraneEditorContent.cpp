@@ -8,6 +8,7 @@
 #include "editor/Theme.h"
 #include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
+#include "recording/ui/RecordTexts.h"
 
 namespace veltrane
 {
@@ -19,7 +20,9 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
       outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
-      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
+      takeUploader(owner.apiClient, owner.deviceAuth), recordModal(owner, owner.apiClient, owner.deviceAuth),
+      takeReview(owner, recording::ui::reviewUploadsOf(takeUploader))
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -70,6 +73,19 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     showLinkWindow = [this] { ui::LinkAccountModal::show(processor.deviceAuth, {}); };
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
+    addChildComponent(recordModal);
+    header.onRecord = [this] { openRecordPanel(); };
+    isTakeRecording = [this] { return processor.takeRecorder.getState() == recording::RecState::recording; };
+    processor.onRecStateChanged = [this](recording::RecState state, const juce::String& message) {
+        onRecorderState(state, message);
+    };
+    recordModal.onReviewTake = [this](const recording::TakeManifest& take) { openTakeReview(take); };
+    addChildComponent(takeReview);
+    takeReview.onClosed = [this] { onTakeApproved(); };
+    takeReview.onStatus = [this](const juce::String& text, bool isError) { showTakeStatus(text, isError); };
+
+    takeUploader.onChanged = [this] { refreshTakeList(); };
+    takeUploader.setAccepting(false);
 
     startTimer(timerIntervalMs);
 }
@@ -79,6 +95,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
     stopTimer();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
     processor.updateChecker.onReleaseAvailable = nullptr;
+    processor.onRecStateChanged = nullptr;
 }
 
 void VeltraneEditorContent::paint(juce::Graphics& g)
@@ -106,6 +123,16 @@ void VeltraneEditorContent::resized()
     creditsModal.setBounds(layout.overlay);
     tuner.setBounds(layout.overlay);
     saveToneModal.setBounds(layout.overlay);
+    recordModal.setBounds(layout.overlay);
+    takeReview.setBounds(layout.overlay);
+}
+
+void VeltraneEditorContent::openTakeReview(const recording::TakeManifest& take) { takeReview.openTake(take); }
+
+void VeltraneEditorContent::onTakeApproved()
+{
+    takeUploader.queueApprovedTakes();
+    refreshTakeList();
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -180,6 +207,57 @@ void VeltraneEditorContent::openTuner()
     tuner.startTimer(tuner::TunerModal::tickIntervalMs);
     tuner.repaint();
 }
+
+void VeltraneEditorContent::openRecordPanel()
+{
+    recordModal.open();
+    if (recordModal.tracks.empty())
+        recordModal.fetchTracks();
+    recordModal.refreshTakes();
+    recordModal.updateRecordButton();
+    recordModal.startTimer(recording::ui::RecordModal::tickIntervalMs);
+    recordModal.repaint();
+}
+
+void VeltraneEditorContent::onRecorderState(recording::RecState state, const juce::String& message)
+{
+    using recording::RecState;
+    switch (state)
+    {
+        case RecState::idle:
+        {
+            const auto folder = processor.takeRecorder.getTakeFolder();
+            recordModal.setStatus(folder == juce::File() ? juce::String("Take saved.")
+                                                         : "Take saved to " + folder.getFileName(),
+                                  false);
+            recordModal.pushGridSettings();
+            break;
+        }
+        case RecState::recording:
+            recordModal.setStatus("Recording.", false);
+            break;
+        case RecState::saving:
+            recordModal.setStatus(utf8(recording::ui::recordtext::savingTake), false);
+            break;
+        case RecState::aborted:
+            recordModal.setStatus(message.isEmpty() ? juce::String("Take aborted.") : message, true);
+            recordModal.pushGridSettings();
+            break;
+    }
+    if (processor.takeRecorder.getDroppedSamples() > 0)
+        recordModal.diskWarningLabel.setText(utf8(recording::ui::recordtext::diskWarning), juce::dontSendNotification);
+    recordModal.updateRecordButton();
+    recordModal.refreshTakes();
+    if ((state == RecState::idle || state == RecState::aborted) && recordModal.queueApprovedTakes)
+        recordModal.queueApprovedTakes();
+}
+
+void VeltraneEditorContent::showTakeStatus(const juce::String& text, bool isError)
+{
+    recordModal.setStatus(text, isError);
+}
+
+void VeltraneEditorContent::refreshTakeList() { recordModal.refreshTakes(); }
 
 void VeltraneEditorContent::openSaveToneModal()
 {

@@ -49,6 +49,8 @@ public:
     void render(juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isActive() const noexcept { return active.load(); }
+    // A stop asked for that the audio thread has not taken over yet.
+    bool isStopRequested() const noexcept { return stopRequested.load(); }
     State getState() const noexcept { return state; }
     int getClickLength() const noexcept { return clickLength; }
     const juce::AudioBuffer<float>& getClickSounds() const noexcept { return clickSounds; }

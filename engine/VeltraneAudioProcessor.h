@@ -110,9 +110,11 @@ public:
     int takeChannels = 2;
     double takeSampleRate = 0.0;
 
+    // Message thread: clears the review start request and the review-active flag and disarms both review players.
+    void stopReviewPlayback();
+
 private:
     void handleRecorderState(recording::RecState state, const juce::String& message);
-    void stopReviewPlayback();
     void prepareTakeParts(double sampleRate, int maxBlock);
     void takeOverHandOffs();
     bool stemsRecordThisBlock(int numSamples);
