@@ -10,14 +10,12 @@ std::vector<SettingsMenuEntry> settingsMenuEntries(const SettingsMenuState& stat
     std::vector<SettingsMenuEntry> entries {
         { settingsitem::openPresets, settingstext::openPresets },
         { settingsitem::about, settingstext::about },
+        { settingsitem::credits, utf8(settingstext::credits) },
+        {},
+        state.linked ? SettingsMenuEntry { settingsitem::account,
+                                           settingstext::linkedAs + state.linkedEmail + utf8(settingstext::unlink) }
+                     : SettingsMenuEntry { settingsitem::account, utf8(settingstext::linkAccount) },
     };
-    // Linking needs the link dialog; while the build has none, the account row offers only the unlink.
-    if (state.linked)
-    {
-        entries.push_back({});
-        entries.push_back({ settingsitem::account,
-                            settingstext::linkedAs + state.linkedEmail + utf8(settingstext::unlink) });
-    }
     if (state.standalone)
     {
         entries.push_back({});

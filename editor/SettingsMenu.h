@@ -23,6 +23,8 @@ namespace settingstext
 {
 inline constexpr const char* openPresets = "Open Presets Folder";
 inline constexpr const char* about = "About Veltrane";
+inline constexpr const char* credits = "Credits & Licenses\xe2\x80\xa6"; // "Credits & Licenses…"
+inline constexpr const char* linkAccount = "Link Account\xe2\x80\xa6";    // "Link Account…"
 inline constexpr const char* linkedAs = "Linked as ";
 inline constexpr const char* unlink = " \xe2\x80\x94 Unlink"; // " — Unlink"
 inline constexpr const char* apiPing = "Debug: Test API ping";
@@ -49,8 +51,8 @@ struct SettingsMenuEntry
     bool operator==(const SettingsMenuEntry& other) const { return id == other.id && text == other.text; }
 };
 
-// The menu's rows in display order: the always-present items, the account item, then the debug items in the
-// standalone program only.
+// The menu's rows in display order: the always-present items, the account item (link or unlink), then the debug
+// items in the standalone program only.
 std::vector<SettingsMenuEntry> settingsMenuEntries(const SettingsMenuState& state);
 
 // The framework menu of those rows: every item enabled, none ticked.

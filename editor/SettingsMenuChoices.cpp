@@ -41,9 +41,15 @@ void VeltraneEditorContent::handleSettingsChoice(int chosen)
             outside.showMessage(info, settingstext::about, aboutMessage());
             break;
         case settingsitem::account:
-            // Decided again now: the state may have changed while the menu was open.
+            // Decided again now: the state may have changed while the menu was open. A link attempt already under
+            // way gets a new window, which takes the attempt over.
             if (processor.deviceAuth.hasAccountForRequests())
                 processor.deviceAuth.unlink();
+            else
+                showLinkWindow();
+            break;
+        case settingsitem::credits:
+            showCredits();
             break;
         case settingsitem::apiPing:
         {

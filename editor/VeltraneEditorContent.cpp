@@ -69,6 +69,7 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     tuner.isInputMuted = [this] { return isInputMuted(); };
     header.onTuner = [this] { openTuner(); };
     addChildComponent(saveToneModal);
+    showLinkWindow = [this] { ui::LinkAccountModal::show(processor.deviceAuth, {}); };
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
     addChildComponent(recordModal);
@@ -264,6 +265,6 @@ void VeltraneEditorContent::openLinkDialog()
     if (state == auth::State::requestingCode || state == auth::State::waitingForUser
         || processor.deviceAuth.hasAccountForRequests())
         return;
-    ui::LinkAccountModal::show(processor.deviceAuth, {});
+    showLinkWindow();
 }
 } // namespace veltrane

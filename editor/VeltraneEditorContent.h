@@ -53,6 +53,8 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // Opens a new account-link window for the processor's device link; tests put a recorder here.
+    std::function<void()> showLinkWindow;
 
     // Openers of the overlay dialogs.
     void openPedalDetail(const PedalSpec& pedal);

@@ -79,7 +79,7 @@ public:
     InputRamp inputRamp;
     NoiseGate noiseGate;
     InputMuteController inputMute;
-    // The link goes before the client it sends through, and both before the engine state above them.
+    // Destroyed in reverse: the update checker, the preset poller, the link, then the client they all send through.
     api::ApiClient apiClient;
     auth::DeviceAuth deviceAuth { apiClient };
     auth::PresetPoller presetPoller { *this, apiClient, deviceAuth };
