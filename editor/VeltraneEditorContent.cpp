@@ -21,7 +21,8 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
       outputMeterCard(owner.parameters), tuner(owner.pitchDetector),
       saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
-      recordModal(owner, owner.apiClient, owner.deviceAuth)
+      takeUploader(owner.apiClient, owner.deviceAuth), recordModal(owner, owner.apiClient, owner.deviceAuth),
+      takeReview(owner, recording::ui::reviewUploadsOf(takeUploader))
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -78,6 +79,13 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     processor.onRecStateChanged = [this](recording::RecState state, const juce::String& message) {
         onRecorderState(state, message);
     };
+    recordModal.onReviewTake = [this](const recording::TakeManifest& take) { openTakeReview(take); };
+    addChildComponent(takeReview);
+    takeReview.onClosed = [this] { onTakeApproved(); };
+    takeReview.onStatus = [this](const juce::String& text, bool isError) { showTakeStatus(text, isError); };
+
+    takeUploader.onChanged = [this] { refreshTakeList(); };
+    takeUploader.setAccepting(false);
 
     startTimer(timerIntervalMs);
 }
@@ -116,6 +124,15 @@ void VeltraneEditorContent::resized()
     tuner.setBounds(layout.overlay);
     saveToneModal.setBounds(layout.overlay);
     recordModal.setBounds(layout.overlay);
+    takeReview.setBounds(layout.overlay);
+}
+
+void VeltraneEditorContent::openTakeReview(const recording::TakeManifest& take) { takeReview.openTake(take); }
+
+void VeltraneEditorContent::onTakeApproved()
+{
+    takeUploader.queueApprovedTakes();
+    refreshTakeList();
 }
 
 void VeltraneEditorContent::timerCallback()

@@ -15,7 +15,9 @@
 #include "editor/PedalRackComponent.h"
 #include "editor/SettingsMenu.h"
 #include "recording/RecState.h"
+#include "recording/TakeUploader.h"
 #include "recording/ui/RecordModal.h"
+#include "recording/ui/TakeReviewModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
@@ -53,6 +55,8 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // The uploader's change listener: the record dialog's takes list shows the new rows.
+    void refreshTakeList();
     // Opens a new account-link window for the processor's device link; tests put a recorder here.
     std::function<void()> showLinkWindow;
 
@@ -66,8 +70,10 @@ public:
     void onRecorderState(recording::RecState state, const juce::String& message);
     // A status line from the review dialog, written into the record dialog's.
     void showTakeStatus(const juce::String& text, bool isError);
-    // The uploader's change listener.
-    void refreshTakeList();
+    // The record dialog's review request: the review dialog opened on that take.
+    void openTakeReview(const recording::TakeManifest& take);
+    // The review dialog's close: the upload queue rebuilt, then the takes list.
+    void onTakeApproved();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -111,7 +117,11 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
+    // Built not accepting, and nothing here turns it on; tests switch it on themselves. Built before the take
+    // dialogs and destroyed after them.
+    recording::TakeUploader takeUploader;
     recording::ui::RecordModal recordModal;
+    recording::ui::TakeReviewModal takeReview;
 
     static constexpr int timerIntervalMs = 100;
 

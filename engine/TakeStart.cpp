@@ -105,6 +105,16 @@ void VeltraneAudioProcessor::handleRecorderState(recording::RecState state, cons
             takeManifest.folder = takeRecorder.getTakeFolder();
             takeManifest.status = state == recording::RecState::idle ? recording::takeStatusComplete
                                                                      : recording::takeStatusAborted;
+            // The review dialog may have written title, notes, trim, mix or approval while the take was saving.
+            recording::TakeManifest onDisk;
+            if (recording::readTakeManifest(takeManifest.folder, onDisk) && onDisk.takeId == takeManifest.takeId)
+            {
+                takeManifest.title = onDisk.title;
+                takeManifest.notes = onDisk.notes;
+                takeManifest.trim = onDisk.trim;
+                takeManifest.mix = onDisk.mix;
+                takeManifest.uploadState = onDisk.uploadState;
+            }
             writeTakeManifest(takeManifest); // the editor hears of the end whether or not this worked
         }
     }
