@@ -171,7 +171,7 @@ void RecordModal::retryUploads()
 {
     if (clearBlockedUploads && currentUploads().status == UploadStatusView::Status::blocked)
         clearBlockedUploads();
-    if (queueApprovedTakes)
+    else if (queueApprovedTakes)
         queueApprovedTakes();
     refreshTakes();
 }
