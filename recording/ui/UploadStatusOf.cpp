@@ -13,7 +13,7 @@ UploadStatusView uploadStatusOf(const TakeUploader& uploader)
     {
         UploadStatusView::TakeRow take { row.takeId, {}, row.lastError };
         for (const auto& file : row.files)
-            take.files.push_back({ file.role, static_cast<UploadStatusView::FileState>(static_cast<int>(file.state)) });
+            take.files.push_back({ file.role, file.state });
         view.takeStatuses.push_back(std::move(take));
     }
     return view;
