@@ -9,6 +9,7 @@
 #include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/ui/RecordTexts.h"
+#include "recording/ui/UploadStatusOf.h"
 
 namespace veltrane
 {
@@ -80,6 +81,9 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
         onRecorderState(state, message);
     };
     recordModal.onReviewTake = [this](const recording::TakeManifest& take) { openTakeReview(take); };
+    recordModal.uploadStatus = [this] { return recording::ui::uploadStatusOf(takeUploader); };
+    recordModal.queueApprovedTakes = [this] { takeUploader.queueApprovedTakes(); };
+    recordModal.clearBlockedUploads = [this] { takeUploader.retryUploads(); };
     addChildComponent(takeReview);
     takeReview.onClosed = [this] { onTakeApproved(); };
     takeReview.onStatus = [this](const juce::String& text, bool isError) { showTakeStatus(text, isError); };

@@ -14,4 +14,6 @@ inline const juce::Colour smallFace { 0xff242228 };
 inline const juce::Colour smallFaceOn { 0xff38343c };
 inline const juce::Colour deleteText { 0xffd36d65 };
 inline const juce::Colour recordOn { 0xffcd5a52 };
+// White with the given alpha byte.
+inline juce::Colour white(int alpha) { return juce::Colours::white.withAlpha(static_cast<juce::uint8>(alpha)); }
 } // namespace veltrane::recording::ui::colours

@@ -1,6 +1,7 @@
 #include "recording/ui/RecordModal.h"
 
 #include "editor/Theme.h"
+#include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/ui/ClockFormat.h"
 #include "recording/ui/RecordColours.h"
@@ -12,9 +13,8 @@ namespace veltrane::recording::ui
 {
 namespace
 {
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
 
-juce::Colour white(int alpha) { return juce::Colours::white.withAlpha(static_cast<juce::uint8>(alpha)); }
+using colours::white;
 
 void styleHeading(juce::Label& label, const char* text)
 {

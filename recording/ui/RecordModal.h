@@ -44,8 +44,8 @@ public:
 
     // Set by the editor to open the review dialog for a take.
     std::function<void(const TakeManifest&)> onReviewTake;
-    // Set by the editor when it holds the take uploader: its current state, a queue rebuild and the reset of a
-    // blocked state before a retry. Unset, the dialog shows an idle uploader without rows.
+    // Set by the editor to its take uploader: its current state, a queue rebuild, and "Retry uploads" on a blocked
+    // uploader (back to idle, then the rebuild). Unset, the dialog shows an idle uploader without rows.
     std::function<UploadStatusView()> uploadStatus;
     std::function<void()> queueApprovedTakes;
     std::function<void()> clearBlockedUploads;

@@ -3,6 +3,7 @@
 #include "recording/ui/RecordModal.h"
 
 #include "editor/Theme.h"
+#include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/ui/ClockFormat.h"
 #include "recording/ui/RecordTexts.h"
@@ -13,7 +14,6 @@ namespace veltrane::recording::ui
 {
 namespace
 {
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
 constexpr juce::int64 tokenMarginMs = 60000;
 constexpr int trackListTimeoutMs = 30000;
 } // namespace

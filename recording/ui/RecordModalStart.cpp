@@ -1,16 +1,12 @@
 // The record dialog's take start and stop, its record button and the metronome controls.
 #include "recording/ui/RecordModal.h"
 
+#include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/ui/RecordTexts.h"
 
 namespace veltrane::recording::ui
 {
-namespace
-{
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
-} // namespace
-
 void RecordModal::onRecordClicked()
 {
     if (processor.takeRecorder.getState() == RecState::recording)

@@ -2,6 +2,7 @@
 #include "recording/ui/RecordModal.h"
 
 #include "editor/Theme.h"
+#include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/TakeLibrary.h"
 #include "recording/ui/RecordColours.h"
@@ -13,8 +14,7 @@ namespace veltrane::recording::ui
 {
 namespace
 {
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
-juce::Colour white(int alpha) { return juce::Colours::white.withAlpha(static_cast<juce::uint8>(alpha)); }
+using colours::white;
 } // namespace
 
 UploadStatusView RecordModal::currentUploads() const { return uploadStatus ? uploadStatus() : UploadStatusView {}; }
@@ -171,7 +171,7 @@ void RecordModal::retryUploads()
 {
     if (clearBlockedUploads && currentUploads().status == UploadStatusView::Status::blocked)
         clearBlockedUploads();
-    if (queueApprovedTakes)
+    else if (queueApprovedTakes)
         queueApprovedTakes();
     refreshTakes();
 }

@@ -1,16 +1,12 @@
 #include "recording/ui/RecordStates.h"
 
+#include "editor/Utf8.h"
 #include "recording/TakeLibrary.h"
 #include "recording/ui/RecordColours.h"
 #include "recording/ui/RecordTexts.h"
 
 namespace veltrane::recording::ui
 {
-namespace
-{
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text); }
-} // namespace
-
 RecordButtonLook recordButtonLook(RecState state, BackingState backing, bool startPending)
 {
     switch (state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/UploadStatus.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -15,13 +17,7 @@ struct UploadStatusView
         working = 1,
         blocked = 2
     };
-    enum class FileState : int
-    {
-        queued = 0,
-        uploading = 1,
-        uploaded = 2,
-        failed = 3
-    };
+    using FileState = UploadFileState;
     struct FileRow
     {
         juce::String role;

@@ -304,6 +304,36 @@ TEST_F(RecordDialog, ADownloadSupersededByAnotherChoiceIsDropped)
     EXPECT_EQ(dialog.backingStatusLabel.getText(), utf8(recordtext::silence));
 }
 
+TEST_F(RecordDialog, ALocalFileReplacesTheTrackSelectionAndACancelledChoiceChangesNothing)
+{
+    restoreAccount();
+    addTrack("t1", "Pool song");
+    loadTracks();
+    selectTrack(0);
+    ASSERT_TRUE(awaitBacking());
+    ASSERT_EQ(dialog.backingState, BackingState::ready);
+
+    dialog.onLocalFileChosen(juce::File());
+    EXPECT_EQ(dialog.selectedTrack, 0);
+    EXPECT_EQ(dialog.backingState, BackingState::ready);
+
+    const auto local = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("song.wav");
+    const auto bytes = wavBytes(185.25);
+    ASSERT_TRUE(local.replaceWithData(bytes.data(), bytes.size()));
+    dialog.onLocalFileChosen(local);
+    EXPECT_EQ(dialog.selectedTrack, -1);
+    EXPECT_EQ(dialog.trackList.getNumSelectedRows(), 0);
+    EXPECT_EQ(dialog.backingState, BackingState::ready);
+    EXPECT_EQ(dialog.backingStatusLabel.getText(), "song.wav  (03:05.2)");
+    EXPECT_EQ(processor.backingPlayer.getFilePath(), local.getFullPathName());
+
+    prepare();
+    click(dialog.recordButton);
+    ASSERT_EQ(processor.takeRecorder.getState(), RecState::recording) << dialog.statusLabel.getText();
+    EXPECT_EQ(processor.takeManifest.backingTrackId, "");
+    local.deleteFile();
+}
+
 TEST_F(RecordDialog, ReplyAfterTheDialogIsGoneIsDropped)
 {
     restoreAccount();
