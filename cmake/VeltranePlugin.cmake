@@ -75,6 +75,13 @@ set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/service/api/ServiceAddress.cpp"
 set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
     PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
 
+# JUCE 7's FLAC reader left-shifts negative samples (well defined on every compiler we use, undefined to UBSan), so the
+# checking build leaves that one check out of the framework's audio-format code.
+if(VELTRANE_SANITIZE MATCHES "undefined")
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+endif()
+
 target_compile_definitions(Veltrane
     PUBLIC
         JUCE_WEB_BROWSER=0

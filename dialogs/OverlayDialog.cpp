@@ -30,7 +30,9 @@ void OverlayDialog::open()
 {
     setVisible(true);
     toFront(true);
-    grabKeyboardFocus();
+    // Off screen (a view not yet on the desktop) there is no focus to take.
+    if (isShowing())
+        grabKeyboardFocus();
     repaint();
 }
 

@@ -130,9 +130,15 @@ void SaveToneModal::openFor(const juce::String& presetId, const juce::String& ti
     setVisible(true);
     toFront(true);
     resized();
-    nameEditor.grabKeyboardFocus();
-    nameEditor.selectAll();
+    focusTitle();
     repaint();
+}
+
+void SaveToneModal::focusTitle()
+{
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
 }
 
 void SaveToneModal::close()
@@ -267,8 +273,7 @@ void SaveToneModal::handleResponse(const api::Response& response)
             break;
         case 409:
             setStatus(utf8(text::duplicate), true);
-            nameEditor.grabKeyboardFocus();
-            nameEditor.selectAll();
+            focusTitle();
             break;
         default:
             setStatus(orText(errorCode, text::failed), true);

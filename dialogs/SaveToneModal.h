@@ -76,6 +76,8 @@ private:
     void refreshSaveEnabled();
     void refreshLinkHint();
     void setStatus(const juce::String& text, bool isError);
+    // The title field focused, when on screen, with all its text selected.
+    void focusTitle();
     bool tokenIsUsable() const;
     // Calls `call` after the delay only while this dialog exists and no newer request or close happened.
     void afterDelayIfCurrent(int delayMs, int generation, std::function<void()> call);

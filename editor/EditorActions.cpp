@@ -1,7 +1,6 @@
 // The editor content's handlers for its children's buttons and links: what each one opens or changes.
 #include "editor/VeltraneEditorContent.h"
 
-#include "dialogs/LinkAccountModal.h"
 #include "dialogs/SaveToneTexts.h"
 #include "engine/VeltraneAudioProcessor.h"
 
@@ -14,6 +13,26 @@ void VeltraneEditorContent::setInputMuted(bool shouldBeMuted) { processor.inputM
 bool VeltraneEditorContent::isInputMuted() const { return processor.inputMute.muted.load(); }
 
 void VeltraneEditorContent::onToneSaved(const juce::String& toneName) { header.setPresetName(toneName); }
+
+void VeltraneEditorContent::openPedalDetail(const PedalSpec& pedal)
+{
+    pedalDetail.fill(pedal, processor.parameters);
+    pedalDetail.open();
+    pedalDetail.resized();
+    pedalDetail.repaint();
+}
+
+void VeltraneEditorContent::openSignalChain() { signalChain.open(); }
+
+void VeltraneEditorContent::openTuner()
+{
+    tuner.tracker.clear();
+    // A detector already listening is left alone.
+    processor.pitchDetector.start();
+    tuner.open();
+    tuner.startTimer(tuner::TunerModal::tickIntervalMs);
+    tuner.repaint();
+}
 
 void VeltraneEditorContent::openSaveToneModal()
 {
@@ -38,26 +57,6 @@ void VeltraneEditorContent::openLinkDialog()
     if (state == auth::State::requestingCode || state == auth::State::waitingForUser
         || processor.deviceAuth.hasAccountForRequests())
         return;
-    ui::LinkAccountModal::show(processor.deviceAuth, {});
-}
-
-void VeltraneEditorContent::openPedalDetail(const PedalSpec& pedal)
-{
-    pedalDetail.fill(pedal, processor.parameters);
-    pedalDetail.open();
-    pedalDetail.resized();
-    pedalDetail.repaint();
-}
-
-void VeltraneEditorContent::openSignalChain() { signalChain.open(); }
-
-void VeltraneEditorContent::openTuner()
-{
-    tuner.tracker.clear();
-    // A detector already listening is left alone.
-    processor.pitchDetector.start();
-    tuner.open();
-    tuner.startTimer(tuner::TunerModal::tickIntervalMs);
-    tuner.repaint();
+    showLinkWindow();
 }
 } // namespace veltrane

@@ -23,8 +23,8 @@ namespace settingstext
 {
 inline constexpr const char* openPresets = "Open Presets Folder";
 inline constexpr const char* about = "About Veltrane";
-inline constexpr const char* credits = "Credits & Licenses\xe2\x80\xa6"; // …
-inline constexpr const char* linkAccount = "Link Account\xe2\x80\xa6";
+inline constexpr const char* credits = "Credits & Licenses\xe2\x80\xa6"; // "Credits & Licenses…"
+inline constexpr const char* linkAccount = "Link Account\xe2\x80\xa6";    // "Link Account…"
 inline constexpr const char* linkedAs = "Linked as ";
 inline constexpr const char* unlink = " \xe2\x80\x94 Unlink"; // " — Unlink"
 inline constexpr const char* apiPing = "Debug: Test API ping";

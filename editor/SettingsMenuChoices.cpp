@@ -1,5 +1,4 @@
 // The gear menu of the editor content: opening it, and what each choice does.
-#include "dialogs/LinkAccountModal.h"
 #include "editor/DebugApiPing.h"
 #include "editor/DebugCredentialCheck.h"
 #include "editor/InstallId.h"
@@ -41,15 +40,16 @@ void VeltraneEditorContent::handleSettingsChoice(int chosen)
         case settingsitem::about:
             outside.showMessage(info, settingstext::about, aboutMessage());
             break;
-        case settingsitem::credits:
-            showCredits();
-            break;
         case settingsitem::account:
-            // Decided again now: the state may have changed while the menu was open.
+            // Decided again now: the state may have changed while the menu was open. A link attempt already under
+            // way gets a new window, which takes the attempt over.
             if (processor.deviceAuth.hasAccountForRequests())
                 processor.deviceAuth.unlink();
             else
-                ui::LinkAccountModal::show(processor.deviceAuth, {});
+                showLinkWindow();
+            break;
+        case settingsitem::credits:
+            showCredits();
             break;
         case settingsitem::apiPing:
         {

@@ -1,11 +1,14 @@
 #include "editor/VeltraneEditorContent.h"
 
+#include "dialogs/LinkAccountModal.h"
 #include "editor/ContentLayout.h"
 #include "editor/EditorFonts.h"
 #include "editor/HeaderTexts.h"
 #include "editor/Theme.h"
 #include "editor/Utf8.h"
 #include "engine/VeltraneAudioProcessor.h"
+#include "recording/ui/RecordTexts.h"
+#include "recording/ui/UploadStatusOf.h"
 
 namespace veltrane
 {
@@ -17,7 +20,9 @@ constexpr const char* scrollHintText = "Scroll to view all 15 effects \xe2\x86\x
 VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     : processor(owner), header(owner.parameters), ampInfoCard(owner.parameters), ampHero(owner.parameters),
       outputMeterCard(owner.parameters), toneSummary(owner.parameters), tuner(owner.pitchDetector),
-      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth)
+      saveToneModal(owner.parameters, owner.apiClient, owner.deviceAuth),
+      takeUploader(owner.apiClient, owner.deviceAuth), recordModal(owner, owner.apiClient, owner.deviceAuth),
+      takeReview(owner, recording::ui::reviewUploadsOf(takeUploader))
 {
     header.onPresetFile = [this](const juce::File& file) { showPresetFile(file); };
     header.onSettings = [this] { onSettingsClicked(); };
@@ -69,12 +74,30 @@ VeltraneEditorContent::VeltraneEditorContent(VeltraneAudioProcessor& owner)
     tuner.isInputMuted = [this] { return isInputMuted(); };
     header.onTuner = [this] { openTuner(); };
     addChildComponent(saveToneModal);
+    showLinkWindow = [this] { ui::LinkAccountModal::show(processor.deviceAuth, {}); };
     header.onSaveTone = [this] { openSaveToneModal(); };
     saveToneModal.onSaved = [this](const juce::String& title) { onToneSaved(title); };
 
     isStandalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (isStandalone)
         createToneCommands();
+
+    addChildComponent(recordModal);
+    header.onRecord = [this] { openRecordPanel(); };
+    isTakeRecording = [this] { return processor.takeRecorder.getState() == recording::RecState::recording; };
+    processor.onRecStateChanged = [this](recording::RecState state, const juce::String& message) {
+        onRecorderState(state, message);
+    };
+    recordModal.onReviewTake = [this](const recording::TakeManifest& take) { openTakeReview(take); };
+    recordModal.uploadStatus = [this] { return recording::ui::uploadStatusOf(takeUploader); };
+    recordModal.queueApprovedTakes = [this] { takeUploader.queueApprovedTakes(); };
+    recordModal.clearBlockedUploads = [this] { takeUploader.retryUploads(); };
+    addChildComponent(takeReview);
+    takeReview.onClosed = [this] { onTakeApproved(); };
+    takeReview.onStatus = [this](const juce::String& text, bool isError) { showTakeStatus(text, isError); };
+
+    takeUploader.onChanged = [this] { refreshTakeList(); };
+    takeUploader.setAccepting(false);
 
     startTimer(timerIntervalMs);
 }
@@ -85,6 +108,7 @@ VeltraneEditorContent::~VeltraneEditorContent()
     detachToneCommands();
     // Callbacks installed on the processor and its parts are cleared here, before any member goes.
     processor.updateChecker.onReleaseAvailable = nullptr;
+    processor.onRecStateChanged = nullptr;
     toneCommands.reset();
 }
 
@@ -110,9 +134,21 @@ void VeltraneEditorContent::resized()
     scrollHint.setBounds(layout.scrollHint);
     toneSummary.setBounds(layout.toneSummary);
     linkBanner.setBounds(layout.linkBanner);
-    for (auto* overlay : std::initializer_list<juce::Component*> { &pedalDetail, &signalChain, &creditsModal, &tuner,
-                                                                   &saveToneModal })
-        overlay->setBounds(layout.overlay);
+    pedalDetail.setBounds(layout.overlay);
+    signalChain.setBounds(layout.overlay);
+    creditsModal.setBounds(layout.overlay);
+    tuner.setBounds(layout.overlay);
+    saveToneModal.setBounds(layout.overlay);
+    recordModal.setBounds(layout.overlay);
+    takeReview.setBounds(layout.overlay);
+}
+
+void VeltraneEditorContent::openTakeReview(const recording::TakeManifest& take) { takeReview.openTake(take); }
+
+void VeltraneEditorContent::onTakeApproved()
+{
+    takeUploader.queueApprovedTakes();
+    refreshTakeList();
 }
 
 void VeltraneEditorContent::timerCallback()
@@ -167,4 +203,55 @@ void VeltraneEditorContent::showTakeRecording(bool recording)
     }
     header.updateMuteButton();
 }
+
+void VeltraneEditorContent::openRecordPanel()
+{
+    recordModal.open();
+    if (recordModal.tracks.empty())
+        recordModal.fetchTracks();
+    recordModal.refreshTakes();
+    recordModal.updateRecordButton();
+    recordModal.startTimer(recording::ui::RecordModal::tickIntervalMs);
+    recordModal.repaint();
+}
+
+void VeltraneEditorContent::onRecorderState(recording::RecState state, const juce::String& message)
+{
+    using recording::RecState;
+    switch (state)
+    {
+        case RecState::idle:
+        {
+            const auto folder = processor.takeRecorder.getTakeFolder();
+            recordModal.setStatus(folder == juce::File() ? juce::String("Take saved.")
+                                                         : "Take saved to " + folder.getFileName(),
+                                  false);
+            recordModal.pushGridSettings();
+            break;
+        }
+        case RecState::recording:
+            recordModal.setStatus("Recording.", false);
+            break;
+        case RecState::saving:
+            recordModal.setStatus(utf8(recording::ui::recordtext::savingTake), false);
+            break;
+        case RecState::aborted:
+            recordModal.setStatus(message.isEmpty() ? juce::String("Take aborted.") : message, true);
+            recordModal.pushGridSettings();
+            break;
+    }
+    if (processor.takeRecorder.getDroppedSamples() > 0)
+        recordModal.diskWarningLabel.setText(utf8(recording::ui::recordtext::diskWarning), juce::dontSendNotification);
+    recordModal.updateRecordButton();
+    recordModal.refreshTakes();
+    if ((state == RecState::idle || state == RecState::aborted) && recordModal.queueApprovedTakes)
+        recordModal.queueApprovedTakes();
+}
+
+void VeltraneEditorContent::showTakeStatus(const juce::String& text, bool isError)
+{
+    recordModal.setStatus(text, isError);
+}
+
+void VeltraneEditorContent::refreshTakeList() { recordModal.refreshTakes(); }
 } // namespace veltrane

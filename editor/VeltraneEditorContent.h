@@ -17,6 +17,10 @@
 #include "editor/SettingsMenu.h"
 #include "editor/ToneCommands.h"
 #include "editor/ToneSummaryComponent.h"
+#include "recording/RecState.h"
+#include "recording/TakeUploader.h"
+#include "recording/ui/RecordModal.h"
+#include "recording/ui/TakeReviewModal.h"
 #include "service/api/Response.h"
 #include "service/api/UpdateChecker.h"
 
@@ -57,11 +61,25 @@ public:
     void showCredits();
     // The link banner: a link window unless an attempt runs or the account is already linked.
     void openLinkDialog();
+    // The uploader's change listener: the record dialog's takes list shows the new rows.
+    void refreshTakeList();
+    // Opens a new account-link window for the processor's device link; tests put a recorder here.
+    std::function<void()> showLinkWindow;
 
     // Openers of the overlay dialogs.
     void openPedalDetail(const PedalSpec& pedal);
     void openSignalChain();
     void openTuner();
+    // The record dialog: shown with its timer running, the pool list fetched when it holds none.
+    void openRecordPanel();
+    // The processor's recorder-state callback: the record dialog's status line, warning, button and list.
+    void onRecorderState(recording::RecState state, const juce::String& message);
+    // A status line from the review dialog, written into the record dialog's.
+    void showTakeStatus(const juce::String& text, bool isError);
+    // The record dialog's review request: the review dialog opened on that take.
+    void openTakeReview(const recording::TakeManifest& take);
+    // The review dialog's close: the upload queue rebuilt, then the takes list.
+    void onTakeApproved();
 
     // The gear menu: shown at the mouse, its choice handled by id (0 when dismissed).
     void onSettingsClicked();
@@ -105,6 +123,11 @@ public:
     ui::CreditsModal creditsModal;
     tuner::TunerModal tuner;
     ui::SaveToneModal saveToneModal;
+    // Built not accepting, and nothing here turns it on; tests switch it on themselves. Built before the take
+    // dialogs and destroyed after them.
+    recording::TakeUploader takeUploader;
+    recording::ui::RecordModal recordModal;
+    recording::ui::TakeReviewModal takeReview;
 
     // Standalone only: the Save Tone command and the component that carries its key listener.
     bool isStandalone = false;
@@ -114,15 +137,14 @@ public:
     static constexpr int timerIntervalMs = 100;
 
 private:
+    // Restyles the REC button for a take that started or stopped, and the mute button with it.
+    void showTakeRecording(bool recording);
     void createToneCommands();
     void detachToneCommands();
     // The Save Tone command's action: the content, if it still exists, opens the save dialog.
     static void saveToneCommand(const juce::Component::SafePointer<VeltraneEditorContent>& content);
     // The tone summary while the account is linked, the link banner while it is not.
     void showAccountState();
-
-    // Restyles the REC button for a take that started or stopped, and the mute button with it.
-    void showTakeRecording(bool recording);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltraneEditorContent)
 };

@@ -22,6 +22,9 @@ VeltraneAudioProcessor::VeltraneAudioProcessor()
         presetPoller.start(); // linked or not: each tick checks the link again
     }
     parameters.addParameterListener(param::inputSource, &inputMute);
+    takeRecorder.onStateChanged = [this](recording::RecState state, const juce::String& message) {
+        handleRecorderState(state, message);
+    };
 }
 
 VeltraneAudioProcessor::~VeltraneAudioProcessor()
@@ -33,6 +36,9 @@ const juce::String VeltraneAudioProcessor::getName() const { return "Veltrane"; 
 
 void VeltraneAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    if (takeRecorder.getState() == recording::RecState::recording)
+        takeRecorder.stop(true, "audio device restarted");
+
     const int maxBlock = std::max(0, maximumExpectedSamplesPerBlock);
     toneEngine->prepare(sampleRate, maxBlock);
     currentSampleRate = sampleRate;
@@ -53,8 +59,7 @@ void VeltraneAudioProcessor::prepareToPlay(double sampleRate, int maximumExpecte
         inputMute.muted.store(true);
     }
 
-    takeChannels = getTotalNumInputChannels() >= 2 ? 2 : 1;
-    takeSampleRate = sampleRate;
+    prepareTakeParts(sampleRate, maxBlock);
     if (sampleRate > 0.0)
         pitchDetector.setSampleRate(sampleRate);
 }
@@ -65,6 +70,7 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
     syncParametersToEngine();
+    takeOverHandOffs();
 
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -87,6 +93,14 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     }
     selectInput(left, right, n, stereo);
 
+    const int stemChannels = stereo ? 2 : 1;
+    const bool recording = stemsRecordThisBlock(n);
+    if (recording)
+    {
+        float* const dry[] = { left, right };
+        takeRecorder.writeStem(recording::Stem::dry, dry, stemChannels, n);
+    }
+
     if (n > 0)
         pitchDetector.push(left, right, n);
 
@@ -108,8 +122,15 @@ void VeltraneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     if (inputMute.muted.load() && inputRamp.current <= 0.0f && !buffer.hasBeenCleared())
         buffer.clear();
 
+    if (recording)
+        takeRecorder.writeStem(recording::Stem::wet, buffer.getArrayOfReadPointers(), stemChannels, n);
+
     if (n > 0)
         meters.update(buffer.getReadPointer(0), stereo ? buffer.getReadPointer(1) : nullptr, n);
+
+    renderBackingAndReview(buffer, stemChannels, recording);
+    if (metronome.isActive())
+        metronome.render(buffer); // the player's ears only: no stem
 }
 
 void VeltraneAudioProcessor::selectInput(float* left, float* right, int numSamples, bool stereo)

@@ -22,6 +22,12 @@ write_tsan_suppressions() {
 # JUCE 7.0.5's JACK device writes its active-channel masks after activating the client, while the JACK process
 # thread may already read them; the first callbacks can see a stale mask. Only the standalone program's start-up.
 race:juce::JackAudioIODevice::updateActivePorts
+# GLib's D-Bus worker, type system and slice allocator synchronise through futexes ThreadSanitizer cannot see, so the
+# calls they make look racy or doubly locked. Only the credential store's Secret Service calls run through them.
+called_from_lib:libglib-2.0.so.0
+called_from_lib:libgobject-2.0.so.0
+called_from_lib:libgio-2.0.so.0
+called_from_lib:libsecret-1.so.0
 SUPPRESSIONS
 }
 

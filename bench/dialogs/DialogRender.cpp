@@ -5,6 +5,7 @@
 //
 //   dialog_render snapshots <folder>
 //   dialog_render window <file.png>
+//   dialog_render window-check     (the overlay rules in a real editor window; prints one line per rule)
 #include "TunerAndPedalPictures.h"
 
 #include "dialogs/LinkAccountModal.h"
@@ -215,6 +216,72 @@ int window(const juce::File& file)
     }
     return rc;
 }
+
+// The overlay rules where only a real window can show them: the dialog holds the keyboard focus, Escape typed into
+// the window closes it, and a press outside its card closes it without reaching the editor beneath.
+int windowCheck()
+{
+    testing::VirtualDisplay display(1920, 1040);
+    if (!bench::enterPrivateScreen(display))
+        return 1;
+    juce::ScopedJuceInitialiser_GUI gui;
+    bool ok = true;
+    const auto report = [&ok](const char* rule, bool held) {
+        std::printf("%s: %s\n", rule, held ? "yes" : "NO");
+        ok &= held;
+    };
+    {
+        VeltraneAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        testing::pumpMessagesFor(800);
+        auto* peer = editor->getPeer();
+        auto& content = *dynamic_cast<VeltraneAudioProcessorEditor&>(*editor).getContent();
+        if (peer == nullptr)
+            return 1;
+        const auto press = [peer](juce::Point<float> at) {
+            const auto time = juce::Time::getMillisecondCounter();
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                   juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   time);
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   time + 1);
+            testing::pumpMessagesFor(50);
+        };
+
+        content.header.saveToneButton.triggerClick();
+        testing::pumpMessagesFor(200);
+        auto& save = content.saveToneModal;
+        report("save-tone dialog open", save.isVisible());
+        report("title field has the keyboard focus", save.nameEditor.hasKeyboardFocus(false));
+        const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey, shift, 0));
+        testing::pumpMessagesFor(50);
+        report("shift+escape leaves it open", save.isVisible());
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        testing::pumpMessagesFor(50);
+        report("escape typed into the title closes it", !save.isVisible());
+
+        const auto muted = processor.inputMute.muted.load();
+        content.showCredits();
+        testing::pumpMessagesFor(100);
+        const auto scale = (float) editor->getWidth() / 1520.0f;
+        press(content.header.muteButton.getBounds().getCentre().toFloat() * scale);
+        report("a press on the view beneath reaches only the dialog", processor.inputMute.muted.load() == muted);
+        report("and closes it", !content.creditsModal.isVisible());
+        content.showCredits();
+        testing::pumpMessagesFor(100);
+        press(content.creditsModal.getCardBounds().getCentre().toFloat() * scale);
+        report("a press inside the card keeps it open", content.creditsModal.isVisible());
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+    }
+    return ok ? 0 : 1;
+}
 #endif
 } // namespace
 
@@ -232,7 +299,9 @@ int main(int argc, char** argv)
 #if VELTRANE_DIALOG_RENDER_WINDOW
     if (mode == "window" && argc == 3)
         return window(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+    if (mode == "window-check" && argc == 2)
+        return windowCheck();
 #endif
-    std::fprintf(stderr, "usage: dialog_render snapshots <folder> | window <file.png>\n");
+    std::fprintf(stderr, "usage: dialog_render snapshots <folder> | window <file.png> | window-check\n");
     return 2;
 }

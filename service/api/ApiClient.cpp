@@ -2,6 +2,7 @@
 
 #include "service/api/PendingCallback.h"
 #include "service/api/ReplyReading.h"
+#include "service/api/StreamedUpload.h"
 #include "service/api/ServiceAddress.h"
 
 #include <juce_events/juce_events.h>
@@ -267,17 +268,10 @@ void ApiClient::runFileUpload(juce::URL url, juce::String verb, juce::File file,
                               Bearer bearer, int timeoutMs, Flag flag, Callback callback)
 {
     runWorker(url, bearer, flag, std::move(callback), "Unknown exception during upload", [&](Response& response) {
-        juce::MemoryBlock data;
-        // A short read shows as a size that differs from the file's.
-        if (! file.existsAsFile() || ! file.loadFileAsData(data) || data.getSize() == 0
-            || static_cast<juce::int64>(data.getSize()) != file.getSize())
-        {
-            response = failure("Couldn't read " + file.getFileName());
-            return true;
-        }
-        url = url.withPOSTData(data);
-        const auto headers = "Content-Type: " + contentType + "\r\n" + bearerLine(bearer);
-        return exchange(url, verb, headers, timeoutMs, flag, response);
+        juce::StringArray headers { "Content-Type: " + contentType };
+        if (bearer.has_value())
+            headers.add("Authorization: Bearer " + *bearer);
+        return streamFileUpload(url, verb, file, headers, timeoutMs, *flag, response);
     });
 }
 

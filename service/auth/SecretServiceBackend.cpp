@@ -13,11 +13,6 @@ namespace veltrane::auth
 {
 namespace
 {
-// Long enough for the service to be started on demand, short enough that a stuck keyring cannot freeze a host.
-constexpr int callDeadlineMs = 3000;
-// After a call ran out of time the keyring is not asked again for this long.
-constexpr std::int64_t restAfterTimeoutMs = 30000;
-
 std::int64_t steadyNowMs()
 {
     using namespace std::chrono;
@@ -62,11 +57,11 @@ private:
 class CallDeadline
 {
 public:
-    CallDeadline() : cancellable(g_cancellable_new())
+    explicit CallDeadline(int deadlineMs) : cancellable(g_cancellable_new())
     {
-        watchdog = std::thread([this] {
+        watchdog = std::thread([this, deadlineMs] {
             std::unique_lock<std::mutex> hold(lock);
-            if (!wake.wait_for(hold, std::chrono::milliseconds(callDeadlineMs), [this] { return finished; }))
+            if (!wake.wait_for(hold, std::chrono::milliseconds(deadlineMs), [this] { return finished; }))
             {
                 timedOut = true;
                 g_cancellable_cancel(cancellable);
@@ -107,10 +102,10 @@ private:
 
 // Runs one libsecret call under a deadline; returns whether it ended without an error.
 template <typename Call>
-bool runGuarded(Call&& call, bool& ranOut)
+bool runGuarded(int deadlineMs, Call&& call, bool& ranOut)
 {
     GError* error = nullptr;
-    CallDeadline deadline;
+    CallDeadline deadline(deadlineMs);
     call(deadline.get(), &error);
     ranOut = deadline.ranOut();
     if (error == nullptr)
@@ -119,6 +114,8 @@ bool runGuarded(Call&& call, bool& ranOut)
     return false;
 }
 } // namespace
+
+SecretServiceBackend::SecretServiceBackend(int callDeadlineMs) : deadlineMs(callDeadlineMs) {}
 
 bool SecretServiceBackend::sessionBusAvailable()
 {
@@ -150,7 +147,7 @@ bool SecretServiceBackend::write(const juce::String& target, const juce::String&
     gboolean stored = FALSE;
     bool ranOut = false;
     const bool ok = runGuarded(
-        [&](GCancellable* cancellable, GError** error) {
+        deadlineMs, [&](GCancellable* cancellable, GError** error) {
             stored = secret_password_storev_sync(veltraneSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                                  label.c_str(), secret.c_str(), cancellable, error);
         },
@@ -168,7 +165,7 @@ juce::String SecretServiceBackend::read(const juce::String& target)
     gchar* found = nullptr;
     bool ranOut = false;
     const bool ok = runGuarded(
-        [&](GCancellable* cancellable, GError** error) {
+        deadlineMs, [&](GCancellable* cancellable, GError** error) {
             found = secret_password_lookupv_sync(veltraneSchema(), attributes.get(), cancellable, error);
         },
         ranOut);
@@ -190,7 +187,7 @@ bool SecretServiceBackend::erase(const juce::String& target)
     bool ranOut = false;
     // A clear that matched nothing ends without an error: the entry is gone all the same.
     const bool ok = runGuarded(
-        [&](GCancellable* cancellable, GError** error) {
+        deadlineMs, [&](GCancellable* cancellable, GError** error) {
             secret_password_clearv_sync(veltraneSchema(), attributes.get(), cancellable, error);
         },
         ranOut);

@@ -14,6 +14,13 @@ namespace veltrane::auth
 class SecretServiceBackend : public CredentialBackend
 {
 public:
+    // Long enough for the service to be started on demand, short enough that a stuck keyring cannot freeze a host.
+    static constexpr int defaultCallDeadlineMs = 3000;
+    // After a call ran out of time the keyring is not asked again for this long.
+    static constexpr std::int64_t restAfterTimeoutMs = 30000;
+
+    explicit SecretServiceBackend(int callDeadlineMs = defaultCallDeadlineMs);
+
     bool write(const juce::String& target, const juce::String& value) override;
     juce::String read(const juce::String& target) override;
     bool erase(const juce::String& target) override;
@@ -25,6 +32,7 @@ private:
     bool mayTry() const;
     void noteTimeout();
 
+    const int deadlineMs;
     std::atomic<std::int64_t> restAfterTimeoutUntilMs { 0 };
 };
 } // namespace veltrane::auth

@@ -1,11 +1,14 @@
 // The credential store on the Secret Service: run on a private session bus with an unlocked keyring (see
-// tests/support/run-with-keyring.sh), and with no session bus at all.
+// tests/support/run-with-keyring.sh), on such a bus with a service that never answers, and with no bus at all.
 #include "service/auth/CredentialStore.h"
 #include "service/auth/SecretServiceBackend.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
+#include <atomic>
 #include <cstdlib>
 
 namespace veltrane::auth
@@ -103,6 +106,91 @@ TEST_F(SecretServiceStore, BindingRules)
 
     EXPECT_TRUE(removeCredential("veltrane_test"));
     EXPECT_EQ(loadCredential("veltrane_test"), "");
+}
+
+// Owns the Secret Service's name on the session bus and swallows every call addressed to it, like a keyring stuck
+// behind a prompt that nobody answers.
+class StuckService
+{
+public:
+    StuckService()
+    {
+        GError* error = nullptr;
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (address != nullptr)
+            connection = g_dbus_connection_new_for_address_sync(
+                address,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                                  | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+        g_free(address);
+        if (connection == nullptr)
+        {
+            g_clear_error(&error);
+            return;
+        }
+        g_dbus_connection_add_filter(connection, &StuckService::swallowCalls, this, nullptr);
+        // Flag 4: do not queue; reply 1: this connection is the primary owner now.
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.secrets", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+            nullptr, &error);
+        if (reply != nullptr)
+        {
+            guint32 result = 0;
+            g_variant_get(reply, "(u)", &result);
+            owned = result == 1;
+            g_variant_unref(reply);
+        }
+        g_clear_error(&error);
+    }
+
+    ~StuckService()
+    {
+        if (connection != nullptr)
+        {
+            g_dbus_connection_close_sync(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
+    }
+
+    StuckService(const StuckService&) = delete;
+    StuckService& operator=(const StuckService&) = delete;
+
+    bool owned = false;
+    std::atomic<int> callsSwallowed { 0 };
+
+private:
+    static GDBusMessage* swallowCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self)
+    {
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+            return message;
+        ++static_cast<StuckService*>(self)->callsSwallowed;
+        g_object_unref(message);
+        return nullptr;
+    }
+
+    GDBusConnection* connection = nullptr;
+};
+
+// A call that gets no answer is given up at its deadline, and the service is then left alone for a while, so a stuck
+// keyring costs a host one short wait instead of one per entry.
+TEST(StuckSecretService, IsGivenUpAtTheDeadlineAndThenLeftAlone)
+{
+    ASSERT_TRUE(SecretServiceBackend::sessionBusAvailable()) << "run this suite through run-with-keyring.sh";
+    StuckService service;
+    ASSERT_TRUE(service.owned);
+
+    SecretServiceBackend backend(200);
+    const auto target = credentialTarget("access_token");
+    EXPECT_EQ(backend.read(target), "");
+    const int asked = service.callsSwallowed.load();
+    EXPECT_GE(asked, 1) << "the first call reached the service";
+
+    EXPECT_FALSE(backend.write(target, "tok"));
+    EXPECT_EQ(backend.read(target), "");
+    EXPECT_FALSE(backend.erase(target));
+    EXPECT_EQ(service.callsSwallowed.load(), asked) << "nothing more was sent while resting";
 }
 
 // Without a reachable bus every call fails at once: entries read as missing and nothing is kept anywhere else.

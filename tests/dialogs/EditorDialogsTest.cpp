@@ -6,6 +6,7 @@
 #include "editor/Utf8.h"
 #include "editor/VeltraneAudioProcessorEditor.h"
 #include "engine/VeltraneAudioProcessor.h"
+#include "support/ApiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,28 @@ TEST_F(EditorDialogs, PressingSaveToneAgainOnlyBringsTheOpenDialogForward)
     saveTone.nameEditor.setText("typed by hand", false);
     pressSaveTone();
     EXPECT_EQ(saveTone.nameEditor.getText(), "typed by hand");
+}
+
+TEST_F(EditorDialogs, LinkBannerOpensAWindowOnlyWithoutAnAccountOrAnAttempt)
+{
+    int windows = 0;
+    content.showLinkWindow = [&windows] { ++windows; };
+    content.openLinkDialog(); // idle
+    EXPECT_EQ(windows, 1);
+
+    setenv("VELTRANE_API", ("http://127.0.0.1:" + juce::String(testing::closedLoopbackPort())).toRawUTF8(), 1);
+    processor.deviceAuth.beginLink({});
+    ASSERT_EQ(processor.deviceAuth.getState(), auth::State::requestingCode);
+    content.openLinkDialog(); // an attempt runs
+    EXPECT_EQ(windows, 1);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return processor.deviceAuth.getState() == auth::State::failed; }));
+    content.openLinkDialog(); // failed: try again
+    EXPECT_EQ(windows, 2);
+    unsetenv("VELTRANE_API");
+
+    processor.deviceAuth.restoreAccount({ "token", "refresh", "ana@example.com", "99999999999999", {}, {}, "1" });
+    content.openLinkDialog(); // linked
+    EXPECT_EQ(windows, 2);
 }
 
 TEST_F(EditorDialogs, SavedTitleGoesIntoTheHeader)

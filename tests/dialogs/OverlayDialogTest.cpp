@@ -131,3 +131,24 @@ TEST_F(Overlay, PaintsTheDimmedViewAndTheCardGradient)
 }
 } // namespace
 } // namespace veltrane
+
+#ifdef VELTRANE_DIALOG_RENDER
+namespace veltrane
+{
+namespace
+{
+// Focus, typed keys and presses through a real window's peer, on a private Xvfb screen, through the renderer.
+TEST(OverlayRealWindow, DialogHoldsFocusAndTheViewBeneathGetsNoPress)
+{
+    juce::ChildProcess check;
+    ASSERT_TRUE(check.start(juce::StringArray { VELTRANE_DIALOG_RENDER, "window-check" }));
+    const auto output = check.readAllProcessOutput();
+    if (output.contains("Xvfb did not start"))
+        GTEST_SKIP() << "no Xvfb on this machine";
+    EXPECT_EQ(check.getExitCode(), 0u) << output;
+    EXPECT_FALSE(output.contains(": NO")) << output;
+    EXPECT_TRUE(output.contains("escape typed into the title closes it: yes")) << output;
+}
+} // namespace
+} // namespace veltrane
+#endif

@@ -60,6 +60,26 @@ TEST_F(Choices, UnlinkWhileRefreshingStopsTheRefresh)
     EXPECT_TRUE(processor->deviceAuth.getAccessToken().isEmpty());
 }
 
+TEST_F(Choices, CreditsShowsTheCreditsDialogInFront)
+{
+    content->handleSettingsChoice(settingsitem::credits);
+    EXPECT_TRUE(content->creditsModal.isVisible());
+    EXPECT_EQ(content->getIndexOfChildComponent(&content->creditsModal), content->getNumChildComponents() - 1);
+}
+
+TEST_F(Choices, LinkOpensALinkWindowEachTimeItIsChosenWhileNotLinked)
+{
+    int windows = 0;
+    content->showLinkWindow = [&windows] { ++windows; };
+    content->handleSettingsChoice(settingsitem::account);
+    content->handleSettingsChoice(settingsitem::account); // a second one over the first
+    EXPECT_EQ(windows, 2);
+    linkAccount("ana@example.com");
+    content->handleSettingsChoice(settingsitem::account); // unlinks instead
+    EXPECT_EQ(windows, 2);
+    EXPECT_EQ(processor->deviceAuth.getState(), auth::State::idle);
+}
+
 TEST_F(Choices, DismissedMenuDoesNothing)
 {
     linkAccount("ana@example.com");

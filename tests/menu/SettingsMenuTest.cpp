@@ -22,7 +22,7 @@ const SettingsMenuEntry separator {};
 const SettingsMenuEntry openPresets { 1, "Open Presets Folder" };
 const SettingsMenuEntry about { 2, "About Veltrane" };
 const SettingsMenuEntry credits { 7, utf8("Credits & Licenses\xe2\x80\xa6") };
-const SettingsMenuEntry linkRow { 6, utf8("Link Account\xe2\x80\xa6") };
+const SettingsMenuEntry linkAccount { 6, utf8("Link Account\xe2\x80\xa6") };
 const SettingsMenuEntry ping { 3, "Debug: Test API ping" };
 const SettingsMenuEntry keychain { 4, "Debug: Round-trip Keychain" };
 const SettingsMenuEntry installId { 5, "Debug: Print InstallId" };
@@ -41,13 +41,13 @@ TEST(SettingsMenuRows, PerDeliverableAndLinkState)
         Entries expected;
     };
     const Case cases[] = {
-        { "plug-in, not linked", { false, false, {} }, { openPresets, about, credits, separator, linkRow } },
+        { "plug-in, not linked", { false, false, {} }, { openPresets, about, credits, separator, linkAccount } },
         { "plug-in, linked", { false, true, "ana@example.com" },
           { openPresets, about, credits, separator, unlinkRow("ana@example.com") } },
         { "plug-in, linked, no e-mail: two spaces in a row", { false, true, {} },
           { openPresets, about, credits, separator, { 6, utf8("Linked as  \xe2\x80\x94 Unlink") } } },
         { "standalone, not linked", { true, false, {} },
-          { openPresets, about, credits, separator, linkRow, separator, ping, keychain, installId } },
+          { openPresets, about, credits, separator, linkAccount, separator, ping, keychain, installId } },
         { "standalone, linked, accented e-mail", { true, true, utf8("jos\xc3\xa9@example.com") },
           { openPresets, about, credits, separator, unlinkRow("jos\xc3\xa9@example.com"), separator, ping,
             keychain, installId } },
@@ -94,7 +94,7 @@ TEST_F(MenuState, DebugItemsOnlyInTheStandaloneProgram)
     EXPECT_TRUE(content->settingsMenuState().standalone);
     open(juce::AudioProcessor::wrapperType_VST3);
     EXPECT_FALSE(content->settingsMenuState().standalone);
-    EXPECT_EQ(settingsMenuEntries(content->settingsMenuState()).size(), 5u);
+    EXPECT_EQ(settingsMenuEntries(content->settingsMenuState()).size(), 5u); // four items and one separator
 }
 
 TEST_F(MenuState, FollowsTheDeviceLinkEachTimeItOpens)

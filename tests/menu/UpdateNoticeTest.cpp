@@ -12,19 +12,57 @@ namespace veltrane
 {
 namespace
 {
+// The processor's own checker schedules its network check 8 s after the first editor, a framework timer that a
+// test run ends long before (and that would be left behind). A checker of the same settings file with a short delay
+// stands in for it: it receives the handler the content installed on the processor's checker, and its check, which
+// the recent lastCheckedAtMs written here always skips, is waited out.
 class UpdateNotice : public testing::EditorFixture
 {
 protected:
     void SetUp() override
     {
         settings.file().deleteFile();
+        settings.access([](juce::PropertiesFile& p) {
+            p.setValue("lastCheckedAtMs", juce::String(juce::Time::currentTimeMillis()));
+        });
         EditorFixture::SetUp();
+        newProcessorChecker();
     }
 
     void TearDown() override
     {
+        finishChecker();
         EditorFixture::TearDown();
         settings.file().deleteFile();
+    }
+
+    // A new processor's checker: nothing cached, no check scheduled.
+    void newProcessorChecker()
+    {
+        finishChecker();
+        api::UpdateChecker::Options options;
+        options.checkDelayMs = 1;
+        checker = std::make_unique<api::UpdateChecker>(options);
+    }
+
+    void finishChecker()
+    {
+        if (checker != nullptr && attached)
+        {
+            EXPECT_TRUE(testing::pumpMessagesUntil([&] { return checker->checksRun() >= 1; }, 5000));
+        }
+        EXPECT_EQ(checker == nullptr ? 0 : checker->requestsSent(), 0);
+        checker.reset();
+        attached = false;
+    }
+
+    // What the processor's editor creation does once the editor is built.
+    void attach()
+    {
+        ASSERT_TRUE(processor->updateChecker.onReleaseAvailable != nullptr);
+        checker->onReleaseAvailable = processor->updateChecker.onReleaseAvailable;
+        checker->editorAttached();
+        attached = true;
     }
 
     // What an earlier check of another instance recorded.
@@ -40,16 +78,18 @@ protected:
         });
     }
 
-    // What the processor's editor creation does once the editor is built; true when a release was offered.
+    // True when a release was offered.
     bool attachAndAwaitOffer()
     {
-        processor->updateChecker.editorAttached();
+        attach();
         return testing::pumpMessagesUntil([&] { return content->header.updateButton.isVisible(); }, 1000);
     }
 
     std::size_t toastCount() { return testing::toastsOn(*content).size(); }
 
     api::UpdateCheckSettings settings;
+    std::unique_ptr<api::UpdateChecker> checker;
+    bool attached = false;
     const char* page = "https://releases.example.com/veltrane/1.6.0";
 };
 
@@ -94,7 +134,7 @@ TEST_F(UpdateNotice, ANewerReleaseReplacesTheOfferWithoutASecondToast)
 
 TEST_F(UpdateNotice, NothingKnownOffersNothing)
 {
-    processor->updateChecker.editorAttached();
+    attach();
     testing::pumpMessagesFor(100);
     EXPECT_FALSE(content->header.updateButton.isVisible());
     EXPECT_EQ(toastCount(), 0u);
@@ -121,6 +161,7 @@ TEST_F(UpdateNotice, DismissHidesTheButtonsAndStopsNewProcessorsOfferingIt)
 
     // A new processor reads the dismissal.
     open(juce::AudioProcessor::wrapperType_Standalone);
+    newProcessorChecker();
     EXPECT_FALSE(attachAndAwaitOffer());
 }
 
@@ -160,10 +201,11 @@ TEST_F(UpdateNotice, UpdateButtonOpensThePageThroughTheSafeOpener)
 TEST_F(UpdateNotice, OfferArrivingAfterTheEditorClosedIsDropped)
 {
     knownRelease("1.6.0", false);
-    processor->updateChecker.editorAttached(); // posts the offer
+    attach(); // posts the offer
     closeEditor();
-    testing::pumpMessagesFor(100);
     EXPECT_TRUE(processor->updateChecker.onReleaseAvailable == nullptr);
+    // The handler that was already handed out finds the content gone.
+    testing::pumpMessagesFor(100);
 }
 } // namespace
 } // namespace veltrane

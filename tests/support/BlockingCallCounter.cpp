@@ -35,6 +35,32 @@ thread_local std::size_t blockingCalls = 0;
 thread_local const char* firstBlockingCall = nullptr;
 thread_local bool counting = false;
 
+// Calls per function while counting, keyed by the function's name (one string literal per function).
+struct NamedCount
+{
+    const char* name;
+    std::size_t calls;
+};
+constexpr std::size_t maxNamedCounts = 32;
+thread_local NamedCount namedCounts[maxNamedCounts] {};
+thread_local std::size_t namedCountsUsed = 0;
+
+// The distinct mutexes locked while counting, so a test can tell the framework's own from any other.
+constexpr std::size_t maxLockedMutexes = 64;
+thread_local const void* lockedMutexes[maxLockedMutexes] {};
+thread_local std::size_t lockedMutexesUsed = 0;
+
+[[maybe_unused]] inline void noteMutex(const void* mutex)
+{
+    if (!counting)
+        return;
+    for (std::size_t i = 0; i < lockedMutexesUsed; ++i)
+        if (lockedMutexes[i] == mutex)
+            return;
+    if (lockedMutexesUsed < maxLockedMutexes)
+        lockedMutexes[lockedMutexesUsed++] = mutex;
+}
+
 [[maybe_unused]] inline void noteCall(const char* name)
 {
     if (!counting)
@@ -42,6 +68,14 @@ thread_local bool counting = false;
     if (firstBlockingCall == nullptr)
         firstBlockingCall = name;
     ++blockingCalls;
+    for (std::size_t i = 0; i < namedCountsUsed; ++i)
+        if (namedCounts[i].name == name)
+        {
+            ++namedCounts[i].calls;
+            return;
+        }
+    if (namedCountsUsed < maxNamedCounts)
+        namedCounts[namedCountsUsed++] = { name, 1 };
 }
 
 // The C library's own function, looked up on first use. No static guard: the guard itself may take a lock.
@@ -70,7 +104,13 @@ template <typename Function>
 
 extern "C"
 {
-VELTRANE_FORWARD(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+int pthread_mutex_lock(pthread_mutex_t* m)
+{
+    static std::atomic<void*> slot{nullptr};
+    noteCall("pthread_mutex_lock");
+    noteMutex(m);
+    return next<int (*)(pthread_mutex_t*)>(slot, "pthread_mutex_lock")(m);
+}
 VELTRANE_FORWARD(int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
 VELTRANE_FORWARD(int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
 VELTRANE_FORWARD(int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
@@ -124,6 +164,8 @@ bool blockingCallCountingAvailable() { return VELTRANE_COUNT_BLOCKING_CALLS != 0
 ScopedBlockingCallCount::ScopedBlockingCallCount() : start(blockingCalls)
 {
     firstBlockingCall = nullptr;
+    namedCountsUsed = 0;
+    lockedMutexesUsed = 0;
     counting = true;
 }
 
@@ -133,6 +175,19 @@ ScopedBlockingCallCount::~ScopedBlockingCallCount()
 }
 
 std::size_t ScopedBlockingCallCount::count() const { return blockingCalls - start; }
+
+std::size_t ScopedBlockingCallCount::countOf(std::string_view function) const
+{
+    for (std::size_t i = 0; i < namedCountsUsed; ++i)
+        if (function == namedCounts[i].name)
+            return namedCounts[i].calls;
+    return 0;
+}
+
+std::vector<const void*> ScopedBlockingCallCount::mutexesLocked() const
+{
+    return std::vector<const void*>(lockedMutexes, lockedMutexes + lockedMutexesUsed);
+}
 
 const char* ScopedBlockingCallCount::firstCall() const
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace veltrane::testing
 {
@@ -17,6 +19,10 @@ public:
     ScopedBlockingCallCount();
     ~ScopedBlockingCallCount();
     std::size_t count() const;
+    // The calls of one C library function (such as "pthread_mutex_lock") counted so far.
+    std::size_t countOf(std::string_view function) const;
+    // The distinct mutexes locked so far (the first 64).
+    std::vector<const void*> mutexesLocked() const;
     // The function of the first call counted, or "" when there was none.
     const char* firstCall() const;
 

@@ -5,7 +5,8 @@
 #
 #   run-with-keyring.sh <program> [arguments...]
 #
-# Exits with the program's status; the daemon and the bus end with it.
+# Exits with the program's status; the daemon and the bus end with it. VELTRANE_KEYRING_DAEMON=0 gives the program
+# the private bus and HOME without any keyring daemon.
 set -euo pipefail
 
 if [[ "${VELTRANE_KEYRING_SESSION:-}" != 1 ]]; then
@@ -17,6 +18,10 @@ if [[ "${VELTRANE_KEYRING_SESSION:-}" != 1 ]]; then
         XDG_RUNTIME_DIR="$home/run" VELTRANE_KEYRING_SESSION=1 \
         dbus-run-session -- "$0" "$@" || status=$?
     exit "$status"
+fi
+
+if [[ "${VELTRANE_KEYRING_DAEMON:-1}" == 0 ]]; then
+    exec "$@"
 fi
 
 # Inside the private session: the daemon reads the login keyring's password from its standard input. Its chatter
