@@ -28,6 +28,9 @@ called_from_lib:libglib-2.0.so.0
 called_from_lib:libgobject-2.0.so.0
 called_from_lib:libgio-2.0.so.0
 called_from_lib:libsecret-1.so.0
+# JUCE 7.0.5's curl stream: cancel() from another thread clears the handle under the stream's cleanup lock while the
+# reading thread tests it for an error without that lock. The client cancels only requests it has already given up.
+race:juce::WebInputStream::Pimpl::cleanup
 SUPPRESSIONS
 }
 
