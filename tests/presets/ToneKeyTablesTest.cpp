@@ -40,17 +40,17 @@ TEST(ToneKeyTables, NameEveryParameterButTheInputSourceExactlyOnce)
             }
             EXPECT_FALSE(ended) << row.key << ": a filled slot after an empty one is never read";
             EXPECT_TRUE(keys.insert(slot.key).second) << row.key << "." << slot.key;
-            const auto* spec = findParameterSpec(slot.paramId);
-            ASSERT_NE(spec, nullptr) << slot.paramId;
-            EXPECT_EQ(spec->kind, ParameterKind::number) << slot.paramId;
+            const auto* parameter = findParameterSpec(slot.paramId);
+            ASSERT_NE(parameter, nullptr) << slot.paramId;
+            EXPECT_EQ(parameter->kind, ParameterKind::number) << slot.paramId;
             uses[slot.paramId]++;
         }
     }
 
-    for (const auto& spec : parameterTable())
+    for (const auto& parameter : parameterTable())
     {
-        const int expected = std::string(spec.id) == param::inputSource ? 0 : 1;
-        EXPECT_EQ(uses[spec.id], expected) << spec.id;
+        const int expected = std::string(parameter.id) == param::inputSource ? 0 : 1;
+        EXPECT_EQ(uses[parameter.id], expected) << parameter.id;
     }
     EXPECT_EQ(uses.size(), parameterCount); // also no id that the parameter table lacks
 }

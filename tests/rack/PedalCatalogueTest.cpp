@@ -25,9 +25,9 @@ TEST(PedalCatalogue, EveryControlIsAParameterOfTheRightKind)
         EXPECT_LE(pedal.knobs.size(), 4u) << pedal.title;
         for (const auto& knob : pedal.knobs)
         {
-            const auto* spec = findParameterSpec(knob.parameterId);
-            ASSERT_NE(spec, nullptr) << pedal.title << ": " << knob.parameterId;
-            EXPECT_EQ(spec->kind, ParameterKind::number) << knob.parameterId;
+            const auto* parameter = findParameterSpec(knob.parameterId);
+            ASSERT_NE(parameter, nullptr) << pedal.title << ": " << knob.parameterId;
+            EXPECT_EQ(parameter->kind, ParameterKind::number) << knob.parameterId;
         }
     }
 }
@@ -45,10 +45,10 @@ TEST(PedalCatalogue, UsesEveryPedalSwitchAndPedalControlExactlyOnce)
     // The amplifier's own controls and the two choices belong to the amp cards, not to a pedal.
     const std::set<std::string> ampControls { "amp_model", "input_source", "gain",    "bass",
                                               "middle",    "treble",       "presence", "master" };
-    for (const auto& spec : parameterTable())
+    for (const auto& parameter : parameterTable())
     {
-        const int expected = ampControls.count(spec.id) != 0 ? 0 : 1;
-        EXPECT_EQ(uses[spec.id], expected) << spec.id;
+        const int expected = ampControls.count(parameter.id) != 0 ? 0 : 1;
+        EXPECT_EQ(uses[parameter.id], expected) << parameter.id;
     }
 }
 
