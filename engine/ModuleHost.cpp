@@ -47,31 +47,67 @@ void ModuleHost::bind(int slot, const char* id, float* variable) noexcept
 void ModuleHost::create(double sampleRate)
 {
     release();
+    for (int slot = 0; slot < moduleSlotCount; ++slot)
+        createInstance(slot, sampleRate);
+}
 
+void ModuleHost::restart(double sampleRate)
+{
     for (int slot = 0; slot < moduleSlotCount; ++slot)
     {
-        const auto factory = findFactory != nullptr ? findFactory(moduleSlotBindings()[slot].moduleId) : nullptr;
-        auto* module = factory != nullptr ? factory() : nullptr;
-        effectModules[static_cast<std::size_t>(slot)] = module;
-        if (module == nullptr)
-            continue;
-
-        if (module->setSampleRate != nullptr)
-            module->setSampleRate(static_cast<std::int32_t>(sampleRate), module);
-
-        if (module->registerVariables != nullptr)
+        const auto index = static_cast<std::size_t>(slot);
+        auto*& module = effectModules[index];
+        if (module != nullptr && activated[index])
         {
-            bindingContext = {this, slot};
-            module->registerVariables({module, bindModuleVariable, keepVariable, keepVariable});
-            bindingContext = {};
+            if (played[index] || startedRate[index] != static_cast<std::int32_t>(sampleRate))
+                startInstance(slot, sampleRate);
+            continue;
         }
-
-        if (module->activate != nullptr)
-            module->activate(true, module);
-
-        if (module->clearState != nullptr)
-            module->clearState(module);
+        if (module != nullptr && module->deleteInstance != nullptr)
+            module->deleteInstance(module);
+        module = nullptr;
+        boundVariables[static_cast<std::size_t>(slot)].fill(nullptr);
+        createInstance(slot, sampleRate);
     }
+}
+
+void ModuleHost::createInstance(int slot, double sampleRate)
+{
+    const auto index = static_cast<std::size_t>(slot);
+    const auto factory = findFactory != nullptr ? findFactory(moduleSlotBindings()[index].moduleId) : nullptr;
+    auto* module = factory != nullptr ? factory() : nullptr;
+    effectModules[index] = module;
+    activated[index] = false;
+    if (module == nullptr)
+        return;
+
+    startInstance(slot, sampleRate);
+}
+
+// The lifecycle up to the first block; activate runs only until it has succeeded once, since the memory it takes
+// stays with the instance until it is deleted.
+void ModuleHost::startInstance(int slot, double sampleRate)
+{
+    const auto index = static_cast<std::size_t>(slot);
+    auto* module = effectModules[index];
+    played[index] = false;
+    startedRate[index] = static_cast<std::int32_t>(sampleRate);
+
+    if (module->setSampleRate != nullptr)
+        module->setSampleRate(static_cast<std::int32_t>(sampleRate), module);
+
+    if (module->registerVariables != nullptr)
+    {
+        bindingContext = {this, slot};
+        module->registerVariables({module, bindModuleVariable, keepVariable, keepVariable});
+        bindingContext = {};
+    }
+
+    if (!activated[index])
+        activated[index] = module->activate == nullptr || module->activate(true, module) == 0;
+
+    if (module->clearState != nullptr)
+        module->clearState(module);
 }
 
 void ModuleHost::release() noexcept
@@ -86,6 +122,7 @@ void ModuleHost::release() noexcept
 
     for (auto& slotVariables : boundVariables)
         slotVariables.fill(nullptr);
+    activated.fill(false);
 }
 
 void ModuleHost::apply(const EffectSettings& settings) noexcept
@@ -117,6 +154,7 @@ void ModuleHost::processMono(int slot, float* samples, int count) noexcept
     if (canProcessMono(slot))
     {
         auto* module = effectModules[static_cast<std::size_t>(slot)];
+        played[static_cast<std::size_t>(slot)] = true;
         module->processMono(count, samples, samples, module);
     }
 }
@@ -126,6 +164,7 @@ void ModuleHost::processStereo(int slot, float* left, float* right, int count) n
     if (canProcessStereo(slot))
     {
         auto* module = effectModules[static_cast<std::size_t>(slot)];
+        played[static_cast<std::size_t>(slot)] = true;
         module->processStereo(count, left, right, left, right, module);
     }
 }

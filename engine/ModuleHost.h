@@ -6,6 +6,7 @@
 #include "engine/ModuleBindings.h"
 
 #include <array>
+#include <cstdint>
 
 namespace veltrane
 {
@@ -32,6 +33,12 @@ public:
     // state starts again from silence.
     void create(double sampleRate);
 
+    // Returns every pedal's state to silence as create() does, but keeps the instances and the memory they hold:
+    // each is rated, registered (every variable back to its default, the driven ones bound again) and cleared once
+    // more. An instance that has processed nothing since it was started is still as it was then, and is left alone
+    // at an unchanged rate. A slot whose module was never created or never activated gets a new instance.
+    void restart(double sampleRate);
+
     // Deletes every instance, without deactivating it first, and forgets every bound pointer.
     void release() noexcept;
 
@@ -52,9 +59,14 @@ private:
                                      float, const fx::ModuleValueName*);
 
     void bind(int slot, const char* id, float* variable) noexcept;
+    void createInstance(int slot, double sampleRate);
+    void startInstance(int slot, double sampleRate);
 
     FactoryLookup findFactory;
     std::array<fx::EffectModuleDescriptor*, moduleSlotCount> effectModules {};
     std::array<std::array<float*, maxBoundVariablesPerSlot>, moduleSlotCount> boundVariables {};
+    std::array<bool, moduleSlotCount> activated {}; // activate(true) succeeded, or the module has none
+    std::array<bool, moduleSlotCount> played {};    // processed audio since it was started
+    std::array<std::int32_t, moduleSlotCount> startedRate {};
 };
 } // namespace veltrane

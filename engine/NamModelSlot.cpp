@@ -1,10 +1,12 @@
 #include "engine/NamModelSlot.h"
 
+#include "nam/buffer_pool.h"
 #include "nam/get_dsp.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace veltrane
@@ -19,6 +21,10 @@ struct ConversionBuffers
 };
 
 thread_local ConversionBuffers conversionBuffers;
+
+// Per thread that loads models: the buffers of the models it replaced and of the files it read, so a new model of
+// the same shape takes memory that is already mapped.
+thread_local nam::BufferPool modelBuffers;
 } // namespace
 
 NamModelSlot::NamModelSlot() = default;
@@ -26,18 +32,71 @@ NamModelSlot::~NamModelSlot() = default;
 
 int NamModelSlot::load(const std::string& newPath)
 {
-    lastError.clear();
+    NamModelSlot* const slots[] {this};
+    int result = loadFailed;
+    loadEach(slots, &result, 1, newPath);
+    return result;
+}
 
+std::array<int, 2> NamModelSlot::loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& newPath)
+{
+    NamModelSlot* const slots[] {&first, &second};
+    std::array<int, 2> results {loadFailed, loadFailed};
+    loadEach(slots, results.data(), 2, newPath);
+    return results;
+}
+
+void NamModelSlot::loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& newPath)
+{
+    const nam::BufferPool::Use pooled(modelBuffers);
+    std::optional<nam::ModelFile> file;
+    std::string error;
     try
     {
         const auto fsPath = std::filesystem::u8path(newPath);
         if (!std::filesystem::exists(fsPath))
         {
-            lastError = "file does not exist: " + newPath;
-            return fileMissing;
+            for (int i = 0; i < count; ++i)
+            {
+                slots[i]->lastError = "file does not exist: " + newPath;
+                results[i] = fileMissing;
+            }
+            return;
         }
+        file = nam::ModelFile::read(fsPath);
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    catch (...)
+    {
+        error = "unknown exception loading NAM model";
+    }
 
-        model = nam::get_dsp(fsPath);
+    for (int i = 0; i < count; ++i)
+    {
+        if (file.has_value())
+        {
+            results[i] = slots[i]->build(*file, newPath);
+        }
+        else
+        {
+            slots[i]->fail(error);
+            results[i] = loadFailed;
+        }
+    }
+}
+
+int NamModelSlot::build(const nam::ModelFile& file, const std::string& newPath)
+{
+    lastError.clear();
+    try
+    {
+        // The old model goes first, so the new one can take its buffers.
+        model.reset();
+        settled = false;
+        model = file.build();
         if (model == nullptr)
         {
             lastError = "nam::get_dsp returned nullptr";
@@ -52,32 +111,45 @@ int NamModelSlot::load(const std::string& newPath)
     }
     catch (const std::exception& e)
     {
-        lastError = e.what();
+        fail(e.what());
     }
     catch (...)
     {
-        lastError = "unknown exception loading NAM model";
+        fail("unknown exception loading NAM model");
     }
+    return loadFailed;
+}
 
+void NamModelSlot::fail(const std::string& error)
+{
+    lastError = error;
     model.reset();
     path.clear();
-    return loadFailed;
+    settled = false;
 }
 
 void NamModelSlot::prepare(double newSampleRate, int newMaxBlockSize)
 {
+    if (settled && newSampleRate == sampleRate && newMaxBlockSize == maxBlockSize)
+        return;
     sampleRate = newSampleRate;
     maxBlockSize = newMaxBlockSize;
     if (model != nullptr)
         resetModel();
 }
 
-void NamModelSlot::resetModel() { model->Reset(sampleRate, maxBlockSize); }
+void NamModelSlot::resetModel()
+{
+    settled = false;
+    model->Reset(sampleRate, maxBlockSize);
+    settled = true;
+}
 
 void NamModelSlot::process(float* samples, int count)
 {
     if (count <= 0 || model == nullptr)
         return;
+    settled = false;
 
     auto& buffers = conversionBuffers;
     const auto size = static_cast<std::size_t>(count);

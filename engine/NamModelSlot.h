@@ -1,12 +1,14 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 namespace nam
 {
 class DSP;
-}
+class ModelFile;
+} // namespace nam
 
 namespace veltrane
 {
@@ -30,8 +32,11 @@ public:
 
     // path is UTF-8. Never throws: every failure of the model library becomes loadFailed with its text in lastError.
     int load(const std::string& path);
+    // Loads one file into both slots, reading and parsing it only once; each result is what load() gives that slot.
+    static std::array<int, 2> loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& path);
 
-    // Stores the rate and block size and resets a loaded model for them.
+    // Stores the rate and block size and resets a loaded model for them (unless it was reset for the same ones and
+    // has played nothing since, which would leave it as it is).
     void prepare(double newSampleRate, int newMaxBlockSize);
 
     // Runs the model in place; an empty slot leaves the samples as they are.
@@ -44,6 +49,9 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
 private:
+    static void loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& path);
+    int build(const nam::ModelFile& file, const std::string& newPath);
+    void fail(const std::string& error);
     void resetModel();
 
     std::unique_ptr<nam::DSP> model;
@@ -51,5 +59,6 @@ private:
     std::string lastError;
     double sampleRate = 44100.0;
     int maxBlockSize = 0;
+    bool settled = false; // reset for sampleRate and maxBlockSize, and nothing played since
 };
 } // namespace veltrane

@@ -44,7 +44,7 @@ void ToneEngine::prepare(double newSampleRate, int newMaxBlockSize)
     maxBlockSize = newMaxBlockSize;
     phaserDry.prepare(maxBlockSize);
     dry.prepare(maxBlockSize);
-    rebuildForAmpModel();
+    rebuildForAmpModel(ModuleRebuild::create);
 }
 
 void ToneEngine::setAmpSettings(const AmpSettings& settings)
@@ -56,7 +56,7 @@ void ToneEngine::setAmpSettings(const AmpSettings& settings)
         return;
     }
     builtAmpModel = settings.ampModel;
-    rebuildForAmpModel();
+    rebuildForAmpModel(ModuleRebuild::restart);
 }
 
 void ToneEngine::setEffectSettings(const EffectSettings& settings) noexcept
@@ -65,10 +65,13 @@ void ToneEngine::setEffectSettings(const EffectSettings& settings) noexcept
     applyEffectSettings();
 }
 
-void ToneEngine::rebuildForAmpModel()
+void ToneEngine::rebuildForAmpModel(ModuleRebuild moduleRebuild)
 {
     updateHighPass();
-    createEffectModules();
+    if (moduleRebuild == ModuleRebuild::create)
+        createEffectModules();
+    else
+        restartEffectModules();
     prepareBuiltInEffects();
     loadBuiltInModels();
     for (auto& stage : toneStage)
@@ -119,6 +122,12 @@ void ToneEngine::createEffectModules()
     pedalPairInStep.fill(true);
 }
 
+void ToneEngine::restartEffectModules()
+{
+    modules.restart(sampleRate);
+    pedalPairInStep.fill(true);
+}
+
 void ToneEngine::releaseEffectModules() noexcept { modules.release(); }
 
 void ToneEngine::prepareBuiltInEffects()
@@ -132,8 +141,7 @@ void ToneEngine::loadBuiltInModels()
 {
     const std::string path = builtInModelPath(builtAmpModel).getFullPathName().toStdString();
 
-    const int leftResult = leftModel.load(path);
-    const int rightResult = rightModel.load(path);
+    const auto [leftResult, rightResult] = NamModelSlot::loadPair(leftModel, rightModel, path);
 
     if (leftResult != NamModelSlot::loaded)
         std::fprintf(stderr, "[NAM] load failed L: %s \u2014 %s\n", path.c_str(), leftModel.getLastError().c_str());

@@ -20,7 +20,8 @@ namespace veltrane
 //
 // No lock: prepare runs on the thread that (re)starts audio, everything else on the audio thread, and the two never
 // overlap. A change of amp model rebuilds the whole engine inside the block that brings it: the effect modules
-// are allocated again and both model files are read. That is the one audio-thread step that allocates.
+// start again from silence in the memory they already hold, and the model file is read once for both channels.
+// That is the one audio-thread step that allocates.
 class ToneEngine
 {
 public:
@@ -57,12 +58,19 @@ public:
     const ModuleHost& getModules() const noexcept { return modules; }
 
 private:
-    void rebuildForAmpModel();
+    // A new rate or block size creates the modules anew; a new amp model only returns them to silence.
+    enum class ModuleRebuild
+    {
+        create,
+        restart
+    };
+    void rebuildForAmpModel(ModuleRebuild moduleRebuild);
     void applyAmpSettings() noexcept;
     void applyEffectSettings() noexcept;
     void updateHighPass() noexcept;
     void updateEq() noexcept;
     void createEffectModules();
+    void restartEffectModules();
     void releaseEffectModules() noexcept;
     void prepareBuiltInEffects();
     void loadBuiltInModels();

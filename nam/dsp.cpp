@@ -14,8 +14,8 @@ DSP::DSP(std::unique_ptr<detail::Network> network, const detail::ModelInfo& info
 {
     if (!network_ || network_->inputChannels() != 1 || network_->outputChannels() != 1)
         throw std::invalid_argument("nam::DSP needs a mono network");
-    // Enough for processing before the first Reset; Reset sizes for the largest piece.
-    prepareChunk(detail::limits::kUnpreparedChunkFrames);
+    // Sized as Reset sizes it, so that the first Reset finds the network already at the start of the stream.
+    prepareChunk(detail::limits::kMaxChunkFrames);
 }
 
 DSP::~DSP() = default;
@@ -23,6 +23,7 @@ DSP::~DSP() = default;
 void DSP::prepareChunk(int frames)
 {
     network_->prepare(frames);
+    pristine_ = true;
     if (frames != chunk_) {
         inBuffer_ = std::make_unique<float[]>(static_cast<std::size_t>(frames));
         outBuffer_ = std::make_unique<float[]>(static_cast<std::size_t>(frames));
@@ -34,6 +35,7 @@ void DSP::runChunk(int frames)
 {
     const float* in[1] = {inBuffer_.get()};
     float* out[1] = {outBuffer_.get()};
+    pristine_ = false;
     network_->run(in, out, frames);
 }
 
@@ -41,10 +43,13 @@ void DSP::runChunk(int frames)
 // makes later, longer blocks run in tiny pieces.
 void DSP::Reset(double /*sampleRate*/, int /*maxBufferSize*/)
 {
-    prepareChunk(detail::limits::kMaxChunkFrames);
+    // Preparing again would only write the same zeros over memory the size of the model's whole history.
+    if (!pristine_)
+        prepareChunk(detail::limits::kMaxChunkFrames);
     if (!prewarmOnReset_)
         return;
     const long long prewarm = network_->prewarmSamples();
+    pristine_ = false;
     if (network_->settle(prewarm))
         return;
     std::fill(inBuffer_.get(), inBuffer_.get() + chunk_, 0.0f);

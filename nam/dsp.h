@@ -55,6 +55,7 @@ private:
     std::unique_ptr<float[]> inBuffer_;
     std::unique_ptr<float[]> outBuffer_;
     int chunk_ = 0;
+    bool pristine_ = false; // prepared, and nothing run or settled since
     bool prewarmOnReset_ = true;
 };
 

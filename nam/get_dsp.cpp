@@ -13,7 +13,9 @@ namespace nam {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path, const detail::Where& where)
+using FileText = std::basic_string<char, std::char_traits<char>, PoolAllocator<char>>;
+
+FileText readFile(const std::filesystem::path& path, const detail::Where& where)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -31,7 +33,7 @@ std::string readFile(const std::filesystem::path& path, const detail::Where& whe
     if (size > detail::limits::kMaxFileBytes)
         where.fail("is too large for a model file (" + std::to_string(size) + " bytes)");
     in.seekg(0, std::ios::beg);
-    std::string text(static_cast<std::size_t>(size), '\0');
+    FileText text(static_cast<std::size_t>(size), '\0');
     if (size > 0 && !in.read(text.data(), size))
         where.fail("cannot be read");
     return text;
@@ -39,22 +41,36 @@ std::string readFile(const std::filesystem::path& path, const detail::Where& whe
 
 } // namespace
 
-std::unique_ptr<DSP> get_dsp(const std::filesystem::path& path)
+ModelFile::ModelFile(std::string file, std::unique_ptr<detail::json::Document> doc)
+    : file_(std::move(file)), doc_(std::move(doc))
+{
+}
+
+ModelFile::ModelFile(ModelFile&&) noexcept = default;
+ModelFile& ModelFile::operator=(ModelFile&&) noexcept = default;
+ModelFile::~ModelFile() = default;
+
+ModelFile ModelFile::read(const std::filesystem::path& path)
 {
     const detail::Where where(path.string());
-    const std::string text = readFile(path, where);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    const FileText text = readFile(path, where);
+    if (text.find_first_not_of(" \t\r\n") == FileText::npos)
         where.fail("is empty");
 
-    detail::json::Document doc;
+    auto doc = std::make_unique<detail::json::Document>();
     try {
-        doc = detail::json::Document::parse(text);
+        *doc = detail::json::Document::parse(std::string_view(text.data(), text.size()));
     } catch (const detail::json::Document::ParseError& e) {
         where.fail("is not valid JSON (line " + std::to_string(e.line()) + ", column " + std::to_string(e.column()) +
                    "): " + e.what());
     }
+    return ModelFile(where.file(), std::move(doc));
+}
 
-    detail::LoadedModel model = detail::loadModel(doc.root(), where);
+std::unique_ptr<DSP> ModelFile::build() const
+{
+    const detail::Where where(file_);
+    detail::LoadedModel model = detail::loadModel(doc_->root(), where);
     if (model.network->inputChannels() != 1 || model.network->outputChannels() != 1) {
         where.key("config").fail("the model has " + std::to_string(model.network->inputChannels()) +
                                  " input and " + std::to_string(model.network->outputChannels()) +
@@ -62,5 +78,7 @@ std::unique_ptr<DSP> get_dsp(const std::filesystem::path& path)
     }
     return std::make_unique<DSP>(std::move(model.network), model.info);
 }
+
+std::unique_ptr<DSP> get_dsp(const std::filesystem::path& path) { return ModelFile::read(path).build(); }
 
 } // namespace nam

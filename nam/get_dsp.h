@@ -7,6 +7,30 @@
 
 namespace nam {
 
+namespace detail::json {
+class Document;
+} // namespace detail::json
+
+// A .nam model file read and parsed once, from which any number of identical models can be built.
+class ModelFile {
+public:
+    // Throws std::runtime_error naming the file when it is missing, unreadable, too large, empty or not JSON.
+    static ModelFile read(const std::filesystem::path& path);
+
+    ModelFile(ModelFile&&) noexcept;
+    ModelFile& operator=(ModelFile&&) noexcept;
+    ~ModelFile();
+
+    // A new model, as get_dsp() gives it; throws as get_dsp() does for a bad model. Allocates.
+    std::unique_ptr<DSP> build() const;
+
+private:
+    ModelFile(std::string file, std::unique_ptr<detail::json::Document> doc);
+
+    std::string file_;
+    std::unique_ptr<detail::json::Document> doc_;
+};
+
 // Reads a .nam model file (format versions 0.5.0 to 0.7.x; Linear, ConvNet, LSTM, WaveNet and SlimmableContainer).
 // Every key and the exact number of weights are checked before the model is built. A bad file throws
 // std::runtime_error whose message names the file and the offending key; never returns null.

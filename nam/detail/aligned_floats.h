@@ -1,26 +1,52 @@
 #pragma once
 
+#include "nam/buffer_pool.h"
+
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
-#include <new>
+#include <utility>
 
 namespace nam::detail {
 
 // Floats starting on a cache-line boundary. The kernels load whole vectors from rows of these; a row start that
-// is not aligned makes every other vector load straddle two cache lines.
+// is not aligned makes every other vector load straddle two cache lines. The memory comes from the buffer pool in
+// use, if any.
 class AlignedFloats {
 public:
     static constexpr std::size_t kAlignment = 64;
 
-    // n floats, all `value`; the old contents are dropped.
+    AlignedFloats() = default;
+    ~AlignedFloats() { poolFree(data_, bytes_); }
+    AlignedFloats(AlignedFloats&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
+    AlignedFloats& operator=(AlignedFloats&& other) noexcept
+    {
+        if (this != &other) {
+            poolFree(data_, bytes_);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    AlignedFloats(const AlignedFloats&) = delete;
+    AlignedFloats& operator=(const AlignedFloats&) = delete;
+
+    // n floats, all `value`; the old contents are dropped. The same size again keeps the memory (a model is
+    // prepared at its construction and again at every reset).
     void assign(std::size_t n, float value)
     {
-        const std::size_t bytes = (n * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
-        float* p = static_cast<float*>(std::aligned_alloc(kAlignment, bytes > 0 ? bytes : kAlignment));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        data_.reset(p);
+        std::size_t bytes = (n * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
+        if (bytes == 0)
+            bytes = kAlignment;
+        if (bytes != bytes_ || data_ == nullptr) {
+            float* p = static_cast<float*>(poolAllocate(bytes));
+            poolFree(data_, bytes_);
+            data_ = p;
+            bytes_ = bytes;
+        }
         size_ = n;
         fill(value);
     }
@@ -30,17 +56,15 @@ public:
             data_[i] = value;
     }
 
-    float* data() { return data_.get(); }
-    const float* data() const { return data_.get(); }
-    float* begin() { return data_.get(); }
+    float* data() { return data_; }
+    const float* data() const { return data_; }
+    float* begin() { return data_; }
     std::size_t size() const { return size_; }
 
 private:
-    struct Free {
-        void operator()(float* p) const { std::free(p); }
-    };
-    std::unique_ptr<float[], Free> data_;
+    float* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 } // namespace nam::detail

@@ -463,7 +463,7 @@ private:
     std::string_view text_;
     Document& doc_;
     std::size_t pos_ = 0;
-    std::vector<Node> scratch_;
+    std::vector<Node, PoolAllocator<Node>> scratch_;
 };
 
 Document Document::parse(std::string_view text)

@@ -3,6 +3,8 @@
 // A small JSON reader for .nam files: one pass into a flat node table, numbers parsed once into doubles.
 // Model files are mostly one long array of numbers, which a general-purpose DOM makes slow to load.
 
+#include "nam/buffer_pool.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -80,7 +82,7 @@ private:
         double number;
     };
 
-    std::vector<Node> nodes_;
+    std::vector<Node, PoolAllocator<Node>> nodes_;
     std::string strings_;
     std::uint32_t root_ = 0;
 };

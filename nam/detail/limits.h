@@ -16,8 +16,6 @@ constexpr long long kMaxPrewarmSamples = 1LL << 21;
 constexpr double kMaxSampleRate = 1.0e6;
 // Block the models are sized for at Reset; longer blocks are run in pieces of this size.
 constexpr int kMaxChunkFrames = 2048;
-// Piece size before the first Reset (loading stays cheap; nobody should process before Reset anyway).
-constexpr int kUnpreparedChunkFrames = 64;
 // Levels of models inside models (a container's submodel with a condition model is 2).
 constexpr int kMaxModelNesting = 4;
 // Largest .nam file read (the largest real models are a few MB).

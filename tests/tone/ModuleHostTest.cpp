@@ -219,6 +219,35 @@ TEST_F(ModuleHostTest, RebuildReplacesEveryInstance)
     EXPECT_EQ(liveStandIns.load(), 15);
 }
 
+// The amp-model switch restarts the instances in place; one that played nothing since its start is still as it was.
+TEST_F(ModuleHostTest, RestartStartsAgainOnlyTheInstancesThatPlayed)
+{
+    ModuleHost host(standInLookup);
+    host.create(48000.0);
+    auto* played = host.instance(compressorLeftSlot);
+    auto* idle = host.instance(compressorRightSlot);
+    std::vector<float> samples(8, 0.5f);
+    host.processMono(compressorLeftSlot, samples.data(), 8);
+    standIn(played).calls.clear();
+    standIn(idle).calls.clear();
+    standIn(played).variables[0] = -1.0f;
+
+    host.restart(48000.0);
+    EXPECT_TRUE(deletedLog().empty());
+    EXPECT_EQ(liveStandIns.load(), 15);
+    EXPECT_EQ(host.instance(compressorLeftSlot), played);
+    // Activation memory stays with the instance, so it is not activated twice.
+    EXPECT_EQ(standIn(played).calls, (std::vector<std::string> {"rate", "register", "clear"}));
+    EXPECT_EQ(standIn(played).variables[0], 100.0f);
+    EXPECT_EQ(host.boundVariable(compressorLeftSlot, 0), &standIn(played).variables[0]);
+    EXPECT_TRUE(standIn(idle).calls.empty());
+
+    // A new rate starts every instance again, played or not.
+    host.restart(44100.0);
+    EXPECT_EQ(standIn(idle).calls, (std::vector<std::string> {"rate", "register", "clear"}));
+    EXPECT_EQ(standIn(idle).rateHz, 44100);
+}
+
 TEST_F(ModuleHostTest, BindsTheDrivenVariablesAndLeavesTheRestAtTheirDefaults)
 {
     ModuleHost host(standInLookup);

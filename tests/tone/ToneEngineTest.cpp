@@ -386,6 +386,55 @@ TEST_F(ToneEngineTest, MissingFileKeepsThePreviousModelInvalidFileDropsIt)
     EXPECT_FALSE(engine->getRightModel().hasModel());
 }
 
+// The engine's own rotary, spring reverb and univibe are left out: a switch has never returned them to the state
+// of a new engine.
+EffectSettings everyModulePedalOn()
+{
+    EffectSettings fx;
+    for (bool* on : {&fx.compressor.on, &fx.overdrive.on, &fx.fuzzFace.on, &fx.ds1.on, &fx.chorus.on, &fx.delay.on,
+                     &fx.phaser.on, &fx.tremolo.on, &fx.reverb.on, &fx.envelopeFilter.on, &fx.flanger.on})
+        *on = true;
+    fx.delay.timeMs = 40.0f;
+    fx.delay.feedback = 0.8f;
+    return fx;
+}
+
+// A switch keeps the modules' and the models' memory, yet must sound exactly like an engine that never played:
+// whatever the pedals and the models held before (channels alike or apart), and for the model kinds whose reset
+// differs.
+class AmpModelSwitch : public ToneEngineTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(AmpModelSwitch, SoundsLikeAnEngineThatNeverPlayed)
+{
+    installBuiltInModel(1, "wavenet.nam");
+    installBuiltInModel(2, GetParam());
+    const auto fx = everyModulePedalOn();
+    const auto input = readReference("input-2s.f64");
+    const std::vector<float> head(input.begin(), input.begin() + 24000);
+
+    auto played = ToneEngine::create();
+    played->prepare(testRate, 128);
+    Stereo apart {head, std::vector<float>(head.rbegin(), head.rend())};
+    run(*played, apart, 128, neutralAmp(1), fx);
+    run(*played, both(head), 128, neutralAmp(1), fx);
+
+    auto unplayed = ToneEngine::create();
+    unplayed->prepare(testRate, 128);
+
+    AmpSettings amp = neutralAmp(2);
+    amp.gain = 0.8f;
+    const auto expected = run(*unplayed, both(head), 128, amp, fx);
+    const auto got = run(*played, both(head), 128, amp, fx);
+    ASSERT_TRUE(played->getLeftModel().hasModel());
+    EXPECT_EQ(got.left, expected.left);
+    EXPECT_EQ(got.right, expected.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, AmpModelSwitch, ::testing::Values("wavenet_a1_standard.nam", "lstm.nam"),
+                         [](const auto& p) { return p.param[0] == 'l' ? std::string("lstm") : "wavenet"; });
+
 // One model run serving both channels must sound exactly like two: across block sizes, an amp-model change and a
 // change to a model whose file is missing (both slots keep what they ran).
 class SharedModelRun : public ToneEngineTest, public ::testing::WithParamInterface<const char*>
