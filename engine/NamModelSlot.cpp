@@ -1,5 +1,6 @@
 #include "engine/NamModelSlot.h"
 
+#include "engine/NamModelFiles.h"
 #include "nam/buffer_pool.h"
 #include "nam/get_dsp.h"
 
@@ -34,19 +35,21 @@ int NamModelSlot::load(const std::string& newPath)
 {
     NamModelSlot* const slots[] {this};
     int result = loadFailed;
-    loadEach(slots, &result, 1, newPath);
+    loadEach(slots, &result, 1, newPath, nullptr);
     return result;
 }
 
-std::array<int, 2> NamModelSlot::loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& newPath)
+std::array<int, 2> NamModelSlot::loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& newPath,
+                                          NamModelFiles* files)
 {
     NamModelSlot* const slots[] {&first, &second};
     std::array<int, 2> results {loadFailed, loadFailed};
-    loadEach(slots, results.data(), 2, newPath);
+    loadEach(slots, results.data(), 2, newPath, files);
     return results;
 }
 
-void NamModelSlot::loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& newPath)
+void NamModelSlot::loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& newPath,
+                            NamModelFiles* files)
 {
     const nam::BufferPool::Use pooled(modelBuffers);
     std::optional<nam::ModelFile> file;
@@ -63,7 +66,7 @@ void NamModelSlot::loadEach(NamModelSlot* const* slots, int* results, int count,
             }
             return;
         }
-        file = nam::ModelFile::read(fsPath);
+        file = files != nullptr ? files->read(newPath) : nam::ModelFile::read(fsPath);
     }
     catch (const std::exception& e)
     {

@@ -12,6 +12,8 @@ class ModelFile;
 
 namespace veltrane
 {
+class NamModelFiles;
+
 // Holds one neural amp model and runs it on one channel. A missing file keeps the model it had; a file the model
 // library cannot build leaves the slot empty; an empty slot passes audio through unchanged.
 class NamModelSlot
@@ -33,7 +35,9 @@ public:
     // path is UTF-8. Never throws: every failure of the model library becomes loadFailed with its text in lastError.
     int load(const std::string& path);
     // Loads one file into both slots, reading and parsing it only once; each result is what load() gives that slot.
-    static std::array<int, 2> loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& path);
+    // With files, the parse is shared with the one made when the same path last held the same bytes.
+    static std::array<int, 2> loadPair(NamModelSlot& first, NamModelSlot& second, const std::string& path,
+                                       NamModelFiles* files = nullptr);
 
     // Stores the rate and block size and resets a loaded model for them (unless it was reset for the same ones and
     // has played nothing since, which would leave it as it is).
@@ -49,7 +53,8 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
 
 private:
-    static void loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& path);
+    static void loadEach(NamModelSlot* const* slots, int* results, int count, const std::string& path,
+                         NamModelFiles* files);
     int build(const nam::ModelFile& file, const std::string& newPath);
     void fail(const std::string& error);
     void resetModel();

@@ -141,7 +141,7 @@ void ToneEngine::loadBuiltInModels()
 {
     const std::string path = builtInModelPath(builtAmpModel).getFullPathName().toStdString();
 
-    const auto [leftResult, rightResult] = NamModelSlot::loadPair(leftModel, rightModel, path);
+    const auto [leftResult, rightResult] = NamModelSlot::loadPair(leftModel, rightModel, path, &modelFiles);
 
     if (leftResult != NamModelSlot::loaded)
         std::fprintf(stderr, "[NAM] load failed L: %s \u2014 %s\n", path.c_str(), leftModel.getLastError().c_str());

@@ -4,6 +4,7 @@
 #include "engine/DryMixBuffer.h"
 #include "engine/EngineSettings.h"
 #include "engine/ModuleHost.h"
+#include "engine/NamModelFiles.h"
 #include "engine/NamModelSlot.h"
 #include "engine/RotarySpeakerEffect.h"
 #include "engine/SpringReverbEffect.h"
@@ -20,7 +21,8 @@ namespace veltrane
 //
 // No lock: prepare runs on the thread that (re)starts audio, everything else on the audio thread, and the two never
 // overlap. A change of amp model rebuilds the whole engine inside the block that brings it: the effect modules
-// start again from silence in the memory they already hold, and the model file is read once for both channels.
+// start again from silence in the memory they already hold, and the model file is read once for both channels
+// (and parsed only when its bytes differ from those this engine last parsed for that path).
 // That is the one audio-thread step that allocates.
 class ToneEngine
 {
@@ -101,6 +103,7 @@ private:
     int maxBlockSize = 0;
     Biquad highPassLeft, highPassRight;
     NamModelSlot leftModel, rightModel;
+    NamModelFiles modelFiles;
     std::array<StereoBiquad, 4> toneStage; // bass, middle, treble, presence
     DryMixBuffer phaserDry;
 

@@ -41,36 +41,46 @@ FileText readFile(const std::filesystem::path& path, const detail::Where& where)
 
 } // namespace
 
-ModelFile::ModelFile(std::string file, std::unique_ptr<detail::json::Document> doc)
-    : file_(std::move(file)), doc_(std::move(doc))
+struct ModelFile::Parsed {
+    FileText text;
+    detail::json::Document doc;
+};
+
+ModelFile::ModelFile(std::string file, std::shared_ptr<const Parsed> parsed)
+    : file_(std::move(file)), parsed_(std::move(parsed))
 {
 }
 
+ModelFile::ModelFile(const ModelFile&) = default;
+ModelFile& ModelFile::operator=(const ModelFile&) = default;
 ModelFile::ModelFile(ModelFile&&) noexcept = default;
 ModelFile& ModelFile::operator=(ModelFile&&) noexcept = default;
 ModelFile::~ModelFile() = default;
 
-ModelFile ModelFile::read(const std::filesystem::path& path)
+ModelFile ModelFile::read(const std::filesystem::path& path, const ModelFile* earlier)
 {
     const detail::Where where(path.string());
-    const FileText text = readFile(path, where);
+    FileText text = readFile(path, where);
+    if (earlier != nullptr && earlier->parsed_ != nullptr && earlier->parsed_->text == text)
+        return ModelFile(where.file(), earlier->parsed_);
     if (text.find_first_not_of(" \t\r\n") == FileText::npos)
         where.fail("is empty");
 
-    auto doc = std::make_unique<detail::json::Document>();
+    auto parsed = std::make_shared<Parsed>();
     try {
-        *doc = detail::json::Document::parse(std::string_view(text.data(), text.size()));
+        parsed->doc = detail::json::Document::parse(std::string_view(text.data(), text.size()));
     } catch (const detail::json::Document::ParseError& e) {
         where.fail("is not valid JSON (line " + std::to_string(e.line()) + ", column " + std::to_string(e.column()) +
                    "): " + e.what());
     }
-    return ModelFile(where.file(), std::move(doc));
+    parsed->text = std::move(text);
+    return ModelFile(where.file(), std::move(parsed));
 }
 
 std::unique_ptr<DSP> ModelFile::build() const
 {
     const detail::Where where(file_);
-    detail::LoadedModel model = detail::loadModel(doc_->root(), where);
+    detail::LoadedModel model = detail::loadModel(parsed_->doc.root(), where);
     if (model.network->inputChannels() != 1 || model.network->outputChannels() != 1) {
         where.key("config").fail("the model has " + std::to_string(model.network->inputChannels()) +
                                  " input and " + std::to_string(model.network->outputChannels()) +

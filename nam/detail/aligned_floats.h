@@ -38,6 +38,12 @@ public:
     // prepared at its construction and again at every reset).
     void assign(std::size_t n, float value)
     {
+        allocate(n);
+        fill(value);
+    }
+    // n floats whose values are left as the memory holds them, for owners that write every float before reading it.
+    void allocate(std::size_t n)
+    {
         std::size_t bytes = (n * sizeof(float) + kAlignment - 1) / kAlignment * kAlignment;
         if (bytes == 0)
             bytes = kAlignment;
@@ -48,7 +54,6 @@ public:
             bytes_ = bytes;
         }
         size_ = n;
-        fill(value);
     }
     void fill(float value)
     {

@@ -26,7 +26,12 @@ void History::configure(int rows, int lookback, int maxFrames)
     // number of lines between rows spreads them over every set.
     if (rows > 1 && (stride_ / kLine) % 2 == 0)
         stride_ += kLine;
-    data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride_), 0.0f);
+    // Only the lookback before the first write position is ever read before it is written (a block's frames are
+    // written before the convolution reads them, as after every move back), so only that much needs zeros: the
+    // rest of each row is most of the model's memory.
+    data_.allocate(static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride_));
+    for (int r = 0; r < rows; ++r)
+        std::fill(data_.data() + r * stride_, data_.data() + r * stride_ + start_, 0.0f);
     pos_ = start_;
 }
 
