@@ -187,6 +187,33 @@ INSTANTIATE_TEST_SUITE_P(Order, NamModelSlotReset,
                                            ResetCase {"load before the first prepare, then prepare", false, true},
                                            ResetCase {"prepare, load, prepare again", true, true}));
 
+// A prepare that finds the model just reset for the same rate and block size leaves it; one after audio, or for
+// another block size, resets it to the settled start again; and a pair load gives both slots that start.
+TEST_F(NamModelSlotTest, PrepareAfterAudioResetsAgain)
+{
+    const auto reference = readReference("wavenet.out.f64");
+    NamModelSlot first, second;
+    first.prepare(testRate, referenceBlock);
+    second.prepare(testRate, 2 * referenceBlock);
+    const auto results = NamModelSlot::loadPair(first, second, exampleModelPath("wavenet.nam"));
+    ASSERT_EQ(results, (std::array<int, 2> {NamModelSlot::loaded, NamModelSlot::loaded}));
+
+    for (auto* slot : {&first, &second})
+    {
+        auto played = referenceInput();
+        runInBlocks(*slot, played, referenceBlock);
+        EXPECT_LE(maxDifference(played, reference), 1e-6f);
+        for (const int block : {referenceBlock, 3 * referenceBlock})
+        {
+            slot->prepare(testRate, block);
+            slot->prepare(testRate, block);
+            auto again = referenceInput();
+            runInBlocks(*slot, again, referenceBlock);
+            EXPECT_LE(maxDifference(again, reference), 1e-6f) << "prepared for " << block;
+        }
+    }
+}
+
 TEST_F(NamModelSlotTest, LoadBeforeThePrepareDoesNotResetTheModel)
 {
     // Without a reset the model starts cold: its first samples differ from the settled reference, later ones agree.
