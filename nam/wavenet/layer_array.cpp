@@ -104,16 +104,17 @@ void LayerArray::prepare(int maxFrames)
                 widestFilm = std::max(widestFilm, layer.films[s].out());
         }
     }
-    x_.assign(S * C, 0.0f);
-    z_.assign(S * 2 * b, 0.0f);
-    mix_.assign(S * 2 * b, 0.0f);
-    act_.assign(S * b, 0.0f);
-    r_.assign(S * C, 0.0f);
-    s_.assign(S * std::max(config_.head1x1Out, 1), 0.0f);
-    film_.assign(S * widestFilm, 0.0f);
-    cond_.assign(S * config_.conditionSize, 0.0f);
-    headOut_.assign(S * config_.headSize, 0.0f);
-    acc_.assign(S * config_.skipChannels(), 0.0f);
+    // Scratch of one block: every run writes each frame it reads first, so the memory needs no zeros.
+    x_.allocate(S * C);
+    z_.allocate(S * 2 * b);
+    mix_.allocate(S * 2 * b);
+    act_.allocate(S * b);
+    r_.allocate(S * C);
+    s_.allocate(S * std::max(config_.head1x1Out, 1));
+    film_.allocate(S * widestFilm);
+    cond_.allocate(S * config_.conditionSize);
+    headOut_.allocate(S * config_.headSize);
+    acc_.allocate(S * config_.skipChannels());
     for (Layer& layer : layers_)
         layer.input.configure(C, layer.conv.lookback(), maxFrames);
     skip_.configure(config_.skipChannels(), headConv_.lookback(), maxFrames);

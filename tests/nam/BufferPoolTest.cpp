@@ -1,14 +1,54 @@
 // The buffer pool: a block freed while a pool is in use goes to the next request of its size on that thread, what
 // is beyond the kept amount is released when the use ends, and without a use memory goes straight back.
 
+#include "NamTestSupport.h"
+
 #include "nam/buffer_pool.h"
+#include "nam/get_dsp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 namespace {
+
+using namespace nam_test;
+
+// A WaveNet built into the memory of one that played NaN everywhere (every buffer it has then holds NaN) must play
+// exactly as a model built from fresh memory: nothing a new model reads may be left over from the old one.
+class PoisonedPool : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PoisonedPool, NewModelReadsNothingOfTheOldOnesMemory)
+{
+    const std::vector<int> blocks {64, 1, 333, 2048};
+    const nam::ModelFile file = nam::ModelFile::read(modelPath(GetParam()));
+    // Without the prewarm the zeros a new model starts from are heard, not only the settled state.
+    for (const bool prewarm : {true, false}) {
+        auto clean = file.build();
+        clean->SetPrewarmOnReset(prewarm);
+        const auto expected = render(*clean, referenceInput(), blocks);
+        clean.reset();
+
+        nam::BufferPool pool;
+        const nam::BufferPool::Use use(pool);
+        auto poisoned = file.build();
+        const std::vector<double> nan(5000, std::numeric_limits<double>::quiet_NaN());
+        render(*poisoned, nan, {2048, 7});
+        poisoned.reset();
+        ASSERT_GT(pool.heldBytes(), 0u);
+
+        auto reused = file.build();
+        reused->SetPrewarmOnReset(prewarm);
+        EXPECT_EQ(compare(expected, render(*reused, referenceInput(), blocks)).maxAbs, 0.0) << "prewarm " << prewarm;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PoisonedPool,
+                         ::testing::Values("wavenet.nam", "wavenet_a1_standard.nam", "wavenet_a2_max.nam",
+                                           "wavenet_condition_dsp.nam", "slimmable_wavenet.nam"),
+                         [](const auto& p) { return testName(p.param); });
 
 TEST(BufferPool, ReusesFreedBlocksOfTheSameSizeOnlyWhileInUse)
 {

@@ -41,6 +41,14 @@ const std::vector<double>& referenceInput()
     return input;
 }
 
+std::string testName(const char* model)
+{
+    std::string n = model;
+    n = n.substr(n.rfind('/') + 1);
+    n = n.substr(0, n.find('.'));
+    return n;
+}
+
 std::vector<double> render(nam::DSP& model, const std::vector<double>& in, const std::vector<int>& blocks,
                            int maxBlock)
 {

@@ -19,6 +19,8 @@ std::filesystem::path referencePath(const std::string& name); // in nam-models/r
 std::string readBytes(const std::filesystem::path& path);
 std::vector<double> readF64(const std::filesystem::path& path);
 const std::vector<double>& referenceInput(); // the 2-s test signal
+// A model file's name without folder and extension, for parameterised test names.
+std::string testName(const char* model);
 
 // Resets for maxBlock (default: the largest block), then runs `in` through the model in the given block sizes,
 // taken in turn.

@@ -15,14 +15,6 @@ const char* const kModels[] = {"wavenet.nam",     "lstm.nam",           "wavenet
                                "wavenet_a2_max.nam", "slimmable_container.nam", "A2.nam",
                                "trainer-identity/linear_10.nam"};
 
-std::string testName(const char* model)
-{
-    std::string n = model;
-    n = n.substr(n.rfind('/') + 1);
-    n = n.substr(0, n.find('.'));
-    return n;
-}
-
 class EveryModel : public ::testing::TestWithParam<const char*> {};
 
 // Every output sample is computed in the same order whatever the block, so the results are identical.
