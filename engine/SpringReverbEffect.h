@@ -47,7 +47,8 @@ private:
         float undamped = 1.0f; // 1 - damping
         float memory = 0.0f;
 
-        float step(float input) noexcept;
+        // Feeds the comb input[0..n) and adds each output to sum.
+        void addTo(const float* input, float* sum, int numSamples) noexcept;
     };
 
     struct AllPass
@@ -57,7 +58,7 @@ private:
         int position = 0;
         float feedback = 0.5f;
 
-        float step(float input) noexcept;
+        void run(float* samples, int numSamples) noexcept; // in place
     };
 
     std::array<Comb, numCombs> combs;
