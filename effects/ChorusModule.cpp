@@ -101,43 +101,29 @@ void processStereo(std::int32_t count, const float* inputLeft, const float* inpu
     const float depth = m.depth;
     const float level = m.level;
     const float increment = m.freq * m.inverseRate;
-    const float halfRate = m.halfRate;
-    const float* const sineTable = m.sineTable;
-
-    // Locals for the block: the lines are floats like the module's state, so every write to a line would otherwise
-    // make the compiler reload that state.
-    float* const lineLeft = m.lineLeft;
-    float* const lineRight = m.lineRight;
-    std::int32_t writeIndex = m.writeIndex;
-    float phase = m.phase;
-    float smoothedDelay = m.smoothedDelay;
 
     for (std::int32_t i = 0; i < count; ++i)
     {
         const float xL = inputLeft[i];
         const float xR = inputRight[i];
 
-        lineLeft[writeIndex] = xL;
-        const float next = phase + increment;
-        phase = next > 0.0f && next < 1.0f ? next : next - std::floor(next);
-        const float lfoLeft = chorusLfoValue(sineTable, phase);
-        smoothedDelay = 0.999f * smoothedDelay + 0.001f * delay;
-        const float delayLeft = halfRate * smoothedDelay * (1.0f + depth * lfoLeft);
-        const float wetLeft = readInterpolatedTap(lineLeft, kLineMask, writeIndex, delayLeft, kChorusMaxTap);
+        m.lineLeft[m.writeIndex] = xL;
+        const float next = m.phase + increment;
+        m.phase = next > 0.0f && next < 1.0f ? next : next - std::floor(next);
+        const float lfoLeft = chorusLfoValue(m.sineTable, m.phase);
+        m.smoothedDelay = 0.999f * m.smoothedDelay + 0.001f * delay;
+        const float delayLeft = m.halfRate * m.smoothedDelay * (1.0f + depth * lfoLeft);
+        const float wetLeft = readInterpolatedTap(m.lineLeft, kLineMask, m.writeIndex, delayLeft, kChorusMaxTap);
         outputLeft[i] = xL + level * wetLeft;
 
-        lineRight[writeIndex] = xR;
-        const float lfoRight = chorusLfoValue(sineTable, phase + 0.25f);
-        const float delayRight = halfRate * smoothedDelay * (1.0f + depth * lfoRight);
-        const float wetRight = readInterpolatedTap(lineRight, kLineMask, writeIndex, delayRight, kChorusMaxTap);
+        m.lineRight[m.writeIndex] = xR;
+        const float lfoRight = chorusLfoValue(m.sineTable, m.phase + 0.25f);
+        const float delayRight = m.halfRate * m.smoothedDelay * (1.0f + depth * lfoRight);
+        const float wetRight = readInterpolatedTap(m.lineRight, kLineMask, m.writeIndex, delayRight, kChorusMaxTap);
         outputRight[i] = xR + level * wetRight;
 
-        writeIndex = (writeIndex + 1) & kLineMask;
+        m.writeIndex = (m.writeIndex + 1) & kLineMask;
     }
-
-    m.writeIndex = writeIndex;
-    m.phase = phase;
-    m.smoothedDelay = smoothedDelay;
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)

@@ -53,39 +53,24 @@ void processStereo(std::int32_t count, const float* inputLeft, const float* inpu
     const double offset = 0.001 * static_cast<double>(m.delayOffset);
     const double halfSweep = 0.0005 * static_cast<double>(m.delayWidth);
 
-    // Locals for the block: the lines are doubles like the module's state, so every write to a line would otherwise
-    // make the compiler reload that state.
-    const double rate = m.rate;
-    double* const lineLeft = m.lineLeft;
-    double* const lineRight = m.lineRight;
-    RotationLfo lfo = m.lfo;
-    double previousLeft = m.previousLeft;
-    double previousRight = m.previousRight;
-    std::int32_t writeIndex = m.writeIndex;
-
     for (std::int32_t i = 0; i < count; ++i)
     {
         const double xL = inputLeft[i];
         const double xR = inputRight[i];
-        advanceLfo(lfo, step);
+        advanceLfo(m.lfo, step);
 
-        lineLeft[writeIndex] = feedback * previousLeft - inputGain * xL;
-        const double delayLeft = rate * (offset + halfSweep * (1.0 + lfo.sine));
-        previousLeft = readInterpolatedTap(lineLeft, kLineMask, writeIndex, delayLeft, kFlangerMaxTap);
-        outputLeft[i] = static_cast<float>(0.5 * (wet * previousLeft + inputGain * xL));
+        m.lineLeft[m.writeIndex] = feedback * m.previousLeft - inputGain * xL;
+        const double delayLeft = m.rate * (offset + halfSweep * (1.0 + m.lfo.sine));
+        m.previousLeft = readInterpolatedTap(m.lineLeft, kLineMask, m.writeIndex, delayLeft, kFlangerMaxTap);
+        outputLeft[i] = static_cast<float>(0.5 * (wet * m.previousLeft + inputGain * xL));
 
-        lineRight[writeIndex] = feedback * previousRight - inputGain * xR;
-        const double delayRight = rate * (offset + halfSweep * (1.0 + lfo.cosine));
-        previousRight = readInterpolatedTap(lineRight, kLineMask, writeIndex, delayRight, kFlangerMaxTap);
-        outputRight[i] = static_cast<float>(0.5 * (wet * previousRight + inputGain * xR));
+        m.lineRight[m.writeIndex] = feedback * m.previousRight - inputGain * xR;
+        const double delayRight = m.rate * (offset + halfSweep * (1.0 + m.lfo.cosine));
+        m.previousRight = readInterpolatedTap(m.lineRight, kLineMask, m.writeIndex, delayRight, kFlangerMaxTap);
+        outputRight[i] = static_cast<float>(0.5 * (wet * m.previousRight + inputGain * xR));
 
-        writeIndex = (writeIndex + 1) & kLineMask;
+        m.writeIndex = (m.writeIndex + 1) & kLineMask;
     }
-
-    m.lfo = lfo;
-    m.previousLeft = previousLeft;
-    m.previousRight = previousRight;
-    m.writeIndex = writeIndex;
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
