@@ -29,40 +29,26 @@ const std::array<double, SpringReverbEffect::numCombs> SpringReverbEffect::combS
 const std::array<double, SpringReverbEffect::numAllPasses> SpringReverbEffect::allPassSeconds {5.8e-3, 1.9e-3, 6.1e-3,
                                                                                                2.1e-3};
 
-// Both run a whole stretch with their state in locals: a store to the buffer could otherwise be the state itself
-// as far as the compiler knows, and it would reload all of it for every sample.
-void SpringReverbEffect::Comb::addTo(const float* input, float* sum, int numSamples) noexcept
+float SpringReverbEffect::Comb::step(float input) noexcept
 {
-    float* const samples = buffer.data();
-    int at = position;
-    float held = memory;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float output = samples[at];
-        held = output * undamped + held * damping;
-        samples[at] = input[i] + held * feedback;
-        if (++at >= length)
-            at = 0;
-        sum[i] += output;
-    }
-    position = at;
-    memory = held;
+    auto& slot = buffer[static_cast<std::size_t>(position)];
+    const float output = slot;
+    memory = output * undamped + memory * damping;
+    slot = input + memory * feedback;
+    if (++position >= length)
+        position = 0;
+    return output;
 }
 
-void SpringReverbEffect::AllPass::run(float* samples, int numSamples) noexcept
+float SpringReverbEffect::AllPass::step(float input) noexcept
 {
-    float* const line = buffer.data();
-    int at = position;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float delayed = line[at];
-        const float written = samples[i] + feedback * delayed;
-        line[at] = written;
-        if (++at >= length)
-            at = 0;
-        samples[i] = delayed - feedback * written;
-    }
-    position = at;
+    auto& slot = buffer[static_cast<std::size_t>(position)];
+    const float delayed = slot;
+    const float written = input + feedback * delayed;
+    slot = written;
+    if (++position >= length)
+        position = 0;
+    return delayed - feedback * written;
 }
 
 SpringReverbEffect::SpringReverbEffect()
@@ -118,24 +104,17 @@ void SpringReverbEffect::process(float* left, float* right, int numSamples) noex
 
     const int count = dry.capture(left, right, numSamples);
 
-    // Each comb and all-pass is a stream of its own, so running one over a stretch, then the next, gives every sample
-    // what running them all sample by sample gives, the combs' sum taken in the same order.
-    constexpr int stretch = 256;
-    float sum[stretch];
-    for (int done = 0; done < count; done += stretch)
+    for (int i = 0; i < count; ++i)
     {
-        const int n = std::min(stretch, count - done);
-        for (int side = 0; side < 2; ++side)
-        {
-            float* const samples = (side == 0 ? left : right) + done;
-            std::fill_n(sum, n, 0.0f);
-            for (int c = 0; c < numCombs / 2; ++c)
-                combs[static_cast<std::size_t>(side * numCombs / 2 + c)].addTo(samples, sum, n);
-            for (int i = 0; i < n; ++i)
-                samples[i] = sum[i] * combSumGain;
-            allPasses[static_cast<std::size_t>(2 * side)].run(samples, n);
-            allPasses[static_cast<std::size_t>(2 * side + 1)].run(samples, n);
-        }
+        float sumLeft = 0.0f, sumRight = 0.0f;
+
+        for (std::size_t c = 0; c < numCombs / 2; ++c)
+            sumLeft += combs[c].step(left[i]);
+        for (std::size_t c = numCombs / 2; c < numCombs; ++c)
+            sumRight += combs[c].step(right[i]);
+
+        left[i] = allPasses[1].step(allPasses[0].step(sumLeft * combSumGain));
+        right[i] = allPasses[3].step(allPasses[2].step(sumRight * combSumGain));
     }
 
     dry.mixInto(left, right, count, settings.mix);

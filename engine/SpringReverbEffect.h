@@ -47,8 +47,7 @@ private:
         float undamped = 1.0f; // 1 - damping
         float memory = 0.0f;
 
-        // Feeds the comb input[0..n) and adds each output to sum.
-        void addTo(const float* input, float* sum, int numSamples) noexcept;
+        float step(float input) noexcept;
     };
 
     struct AllPass
@@ -58,7 +57,7 @@ private:
         int position = 0;
         float feedback = 0.5f;
 
-        void run(float* samples, int numSamples) noexcept; // in place
+        float step(float input) noexcept;
     };
 
     std::array<Comb, numCombs> combs;
