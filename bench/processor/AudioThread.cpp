@@ -25,6 +25,16 @@ void runAsAudioThread(int cpu, const std::function<void()>& work)
     audio.join();
 }
 
+double referenceRate(const Options& o)
+{
+    return std::find(o.rates.begin(), o.rates.end(), 48000.0) != o.rates.end() ? 48000.0 : o.rates[0];
+}
+
+int referenceBlock(const Options& o)
+{
+    return std::find(o.blocks.begin(), o.blocks.end(), 128) != o.blocks.end() ? 128 : o.blocks[0];
+}
+
 void playPaced(Player& player, BlockTimer& timer, double rate, int count)
 {
     const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1.0e9 * player.blockSize / rate));

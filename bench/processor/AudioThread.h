@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchOptions.h"
 #include "BlockTimer.h"
 #include "ProcessorRun.h"
 
@@ -12,6 +13,10 @@ namespace veltrane::bench
 // Runs work on a thread of its own, pinned to core `cpu` (loose when negative) as a device's callback thread is,
 // while the calling thread, the message thread, keeps the framework's loop running; returns when the work is done.
 void runAsAudioThread(int cpu, const std::function<void()>& work);
+
+// The one case measured where a section measures only one: 48 kHz / 128, or the first rate and block given.
+double referenceRate(const Options& o);
+int referenceBlock(const Options& o);
 
 // Times `count` blocks, each started on its deadline as a device delivers them (a late block starts at once).
 void playPaced(Player& player, BlockTimer& timer, double rate, int count);

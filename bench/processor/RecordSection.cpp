@@ -32,6 +32,7 @@ struct RecordRun
 {
     BlockStats audio;
     double takeThreads = 0.0, backingThreads = 0.0, messageThread = 0.0, otherThreads = 0.0; // CPU s / s of take
+    double takeSystemShare = 0.0; // of the take's threads' time, what the kernel spent writing and syncing
     juce::int64 recordedSamples = 0, droppedSamples = 0;
 };
 
@@ -96,6 +97,7 @@ RecordRun runVariant(const Variant& v, const juce::File& backing, double rate, i
     run.audio = timer.stats();
     const double perTake = 1.0e-9 / run.audio.audioSeconds;
     run.takeThreads = static_cast<double>(cpuUsed(before, after, takeThreads)) * perTake;
+    run.takeSystemShare = systemShare(before, after, takeThreads);
     run.backingThreads = static_cast<double>(cpuUsed(before, after, backingThreads)) * perTake;
     run.messageThread = static_cast<double>(cpuUsed(before, after, { messageTid })) * perTake;
     auto known = takeThreads;
@@ -126,8 +128,8 @@ void printSpread(const Spread& s, int decimals)
 // the stems to disk, and the CPU time of every other thread per second of take, against the same without a take.
 void recordSection(const Options& o, const cpu_set_t* looseMask)
 {
-    const double rate = std::find(o.rates.begin(), o.rates.end(), 48000.0) != o.rates.end() ? 48000.0 : o.rates[0];
-    const int block = std::find(o.blocks.begin(), o.blocks.end(), 128) != o.blocks.end() ? 128 : o.blocks[0];
+    const double rate = referenceRate(o);
+    const int block = referenceBlock(o);
     const double roundSeconds = std::max(2.0, o.seconds / o.rounds);
     std::printf("\n## A take being recorded, %s / %d, defaults, %g s paced at real time per round in %d rounds, audio "
                 "thread on core %d\n\n",
@@ -167,12 +169,14 @@ void recordSection(const Options& o, const cpu_set_t* looseMask)
     }
 
     std::printf("\nOther threads, CPU s per s of take, median (rounds low..high); the stems' closing after the take "
-                "is not counted:\n\n| variant | take's writer thread | backing reader thread | message thread | all "
-                "other threads | samples recorded / dropped (all rounds) |\n|---|---|---|---|---|---|\n");
+                "is not counted:\n\n| variant | take's writer thread | its system-call share | backing reader thread | "
+                "message thread | all other threads | samples recorded / dropped (all rounds) |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < std::size(variants); ++i)
     {
         std::printf("| %s |", variants[i].name);
         printSpread(spreadOf(runs[i], &RecordRun::takeThreads), 5);
+        printSpread(spreadOf(runs[i], &RecordRun::takeSystemShare), 2);
         printSpread(spreadOf(runs[i], &RecordRun::backingThreads), 5);
         printSpread(spreadOf(runs[i], &RecordRun::messageThread), 5);
         printSpread(spreadOf(runs[i], &RecordRun::otherThreads), 5);

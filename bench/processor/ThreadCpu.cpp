@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -16,6 +17,23 @@ namespace
 clockid_t threadClock(int tid) noexcept
 {
     return static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u);
+}
+
+// utime and stime, the 14th and 15th fields of the stat line, counted after the name's closing parenthesis (the
+// name itself may hold spaces).
+void readTicks(const std::filesystem::path& stat, ThreadTime& t)
+{
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return;
+    std::istringstream fields(line.substr(close + 1));
+    std::string skip;
+    for (int field = 3; field <= 13; ++field)
+        fields >> skip;
+    fields >> t.userTicks >> t.systemTicks;
 }
 } // namespace
 
@@ -40,6 +58,7 @@ std::vector<ThreadTime> processThreads()
         if (clock_gettime(threadClock(t.tid), &time) != 0)
             continue; // ended meanwhile
         t.cpuNanoseconds = static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+        readTicks(entry.path() / "stat", t);
         threads.push_back(std::move(t));
     }
     return threads;
@@ -84,6 +103,20 @@ std::int64_t cpuUsed(const std::vector<ThreadTime>& before, const std::vector<Th
             used += t.cpuNanoseconds - (start != nullptr ? start->cpuNanoseconds : 0);
         }
     return used;
+}
+
+double systemShare(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after,
+                   const std::vector<int>& tids)
+{
+    std::int64_t user = 0, system = 0;
+    for (const auto& t : after)
+        if (listed(tids, t.tid))
+        {
+            const auto* start = find(before, t.tid);
+            user += t.userTicks - (start != nullptr ? start->userTicks : 0);
+            system += t.systemTicks - (start != nullptr ? start->systemTicks : 0);
+        }
+    return user + system > 0 ? static_cast<double>(system) / static_cast<double>(user + system) : 0.0;
 }
 
 int currentTid() noexcept

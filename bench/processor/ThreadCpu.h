@@ -13,6 +13,7 @@ struct ThreadTime
     int tid = 0;
     std::string name;
     std::int64_t cpuNanoseconds = 0;
+    std::int64_t userTicks = 0, systemTicks = 0; // the kernel's split of it, in clock ticks
 };
 
 // Every thread of this process, read from /proc: no use on the audio thread while it is being timed.
@@ -26,6 +27,11 @@ std::vector<int> bornBetween(const std::vector<ThreadTime>& before, const std::v
 // nanoseconds; a thread born in between counts from zero, one that ended in between is lost.
 std::int64_t cpuUsed(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after,
                      const std::vector<int>& tids, bool allBut = false);
+
+// The share of the listed threads' CPU time between two readings that the kernel spent on their behalf (system
+// calls: writing, syncing); 0 when they used no measurable time.
+double systemShare(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after,
+                   const std::vector<int>& tids);
 
 // The calling thread's kernel id.
 int currentTid() noexcept;
