@@ -1,6 +1,6 @@
 // The editor's cost at rest: message-thread CPU per second with the editor open at 1520 x 800 in a real window on a
-// private Xvfb screen while a stand-in audio thread keeps the meter values moving, and the cost of one frame (the
-// whole editor painted into an image, and one full repaint of the real window).
+// private Xvfb screen while a stand-in audio thread keeps the meter values moving, that CPU per paint pass of the
+// window, and the cost of one frame (the whole editor painted into an image, and one full repaint of the real window).
 //
 //   editor_idle_bench [seconds]   (default 10)
 #include "PrivateScreen.h"

@@ -7,7 +7,8 @@
 //   --sections LIST    any of steady,pedals,switch,meters,tuner (default all) and editor,record (only when named)
 //   --configs LIST     steady blocks of: defaults, all (the gate and every pedal on); default both
 //   --rounds N         split each measurement into N rounds taken in turn with the others (default 6)
-//   --cpu N            pin the measuring thread to core N (the tuner's thread is let loose again)
+//   --cpu N            pin the measuring thread to core N (the tuner's thread is let loose again; editor and record
+//                      measure on an audio thread of their own on core N, the message thread and the rest run loose)
 // Prints Markdown tables. Figures: CPU seconds per second of audio (the share of one core) and the 99th-percentile
 // block time against the block period.
 
