@@ -32,9 +32,13 @@ inline vd expfLanes(vd x)
     const vul ki = (vul)kd;
     kd = kd - shift;
     const vd r = z - kd;
+#if NAM_KERNEL_AVX2
+    vul t = (vul)_mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table), (__m256i)(ki & 31), 8);
+#else
     vul t;
     for (int i = 0; i < VD; ++i)
         t[i] = kExp2Table[ki[i] & 31];
+#endif
     t += ki << 47;
     const vd s = (vd)t;
     const vd zz = c0 * r + c1;
@@ -131,11 +135,17 @@ inline vf tanhLanes(vf x)
 // 1 / (1 + exp(-x)) in float.
 inline vf sigmoidLanes(vf x)
 {
-    float tmp[VF];
-    storef(tmp, -x);
-    for (int h = 0; h < VF; h += VD)
-        storeAsFloat(tmp + h, expfLanes(loadAsDouble(tmp + h)));
-    return 1.0f / (1.0f + loadf(tmp));
+    const vf m = -x;
+#if NAM_KERNEL_AVX2
+    const __m128 lo = _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_castps256_ps128((__m256)m))));
+    const __m128 hi = _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_extractf128_ps((__m256)m, 1))));
+    const vf e = (vf)_mm256_set_m128(hi, lo);
+#else
+    const __m128 lo = _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd((__m128)m)));
+    const __m128 hi = _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd(_mm_movehl_ps((__m128)m, (__m128)m))));
+    const vf e = (vf)_mm_movelh_ps(lo, hi);
+#endif
+    return 1.0f / (1.0f + e);
 }
 
 template <typename F>
