@@ -73,6 +73,8 @@ struct Kernels {
     // Activations in place. tanh, sigmoid and exp are correctly rounded float results in all but rare cases
     // (computed in double precision), which is what a float libm gives to within an ulp.
     void (*tanh)(float* x, int n);
+    // The same results by the path with the shorter dependency chain for lanes below 1 (as the LSTM uses it).
+    void (*tanhShortChain)(float* x, int n);
     void (*sigmoid)(float* x, int n); // 1 / (1 + exp(-x)) in float, exp(-x) rounded to float first
     void (*silu)(float* x, int n);    // x * sigmoid(x)
     void (*fastTanh)(float* x, int n);

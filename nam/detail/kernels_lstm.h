@@ -63,8 +63,20 @@ void lstmOneVector(const LstmView& m, const float* const* in, float* const* out,
         af += bf;
         ag += bg;
         ao += bo;
-        c = sigmoidLanes(af) * c + sigmoidLanes(ai) * tanhLanes(ag);
-        h = sigmoidLanes(ao) * tanhLanes(c);
+        // The tanh chain comes first so that it has the first claim on the divider; the gates of units that fill
+        // half a vector share their divisions.
+        const vf tg = tanhLanesT<true>(ag);
+        if constexpr (2 * H <= VF) {
+            const vf sif = sigmoidLowHalves(ai, af);
+            c = upperHalf(sif) * c + sif * tg;
+        } else {
+            c = sigmoidLanes(af) * c + sigmoidLanes(ai) * tg;
+        }
+        const vf tc = tanhLanesT<true>(c);
+        if constexpr (2 * H <= VF)
+            h = sigmoidLowHalves(ao, splat(0.0f)) * tc;
+        else
+            h = sigmoidLanes(ao) * tc;
         for (int o = 0; o < outputs; ++o) {
             const float* wo = headW + static_cast<long>(o) * H;
             float y = wo[0] * h[0];

@@ -81,35 +81,17 @@ inline vf truncLanes(vf y)
 // tanh through expm1, specialised to the arguments tanh passes it (v = -2|x| for |x| < 1, else 2|x| with |x| <= 22).
 // In that domain the reduction's k is 0, -1, -2, -3 or 3..63; the shortcuts of the scalar code for tiny, huge and
 // non-finite inputs are covered by the general path and by clamping |x| to 22. Checked against tanhf on every
-// float input (tests/nam/KernelTest.cpp samples them; an exhaustive run over all 2^32 agreed).
-inline vf tanhLanes(vf x)
+// float input (tests/nam/KernelTest.cpp samples them; bench/nam/nam_tanh_check runs all 2^32).
+namespace tanhf_detail {
+
+constexpr float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
+
+// expm1(v) - 1 steps after the reduction v = tf ln2 + r (r carrying the correction c), then tanh from it, for
+// lanes with |x| >= 1 (`large`) or below; k = tf, nearZero: k = 0, nearOne: k = -1.
+inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
 {
-    const float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
     const float Q1 = -3.3333335072e-02f, Q2 = 1.5873016091e-03f, Q3 = -7.9365076090e-05f, Q4 = 4.0082177293e-06f,
                 Q5 = -2.0109921195e-07f;
-    const vi ix = (vi)(toBits(x) & 0x7fffffffu);
-    const vu sign = toBits(x) & 0x80000000u;
-    // min(22, NaN) is NaN, so NaN runs through and stays NaN.
-#if NAM_KERNEL_AVX2
-    const vf ax = _mm256_min_ps(splat(22.0f), fromBits((vu)ix));
-#else
-    const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
-#endif
-    // Written as the one compare AVX2 has for integers (greater than), with the constant on the right side.
-    const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
-    const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
-    const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
-    const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
-
-    vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
-    tf = selectf(nearOne, splat(-1.0f), tf);
-    tf = selectf(nearZero, splat(0.0f), tf);
-    const vi k = truncToInt(tf);
-    const vf hi = v - tf * ln2Hi;
-    const vf lo = tf * ln2Lo;
-    const vf r = hi - lo;
-    const vf c = (hi - r) - lo;
-
     const vf hfx = r * 0.5f;
     const vf hxs = r * hfx;
     const vf r1 = 1.0f + hxs * (Q1 + hxs * (Q2 + hxs * (Q3 + hxs * (Q4 + hxs * Q5))));
@@ -124,12 +106,100 @@ inline vf tanhLanes(vf x)
     // k >= 3: 2^k ((1 - 2^-k) - (e2 - r)); k <= -2: 2^k (1 - (e2 - r)) - 1.
     const vf base = selectf(large, 1.0f - fromBits((0x7fu - (vu)k) << 23), splat(1.0f));
     const vf scaled = fromBits(toBits(base - (e2 - r)) + ((vu)k << 23));
-    const vf resOther = scaled - selectf(large, splat(0.0f), splat(1.0f));
+    const vf resOther = selectf(large, scaled, scaled - 1.0f);
     const vf t = selectf(nearZero, resZero, selectf(nearOne, resMinusOne, resOther));
 
     // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2).
     const vf q = selectf(large, splat(2.0f), -t) / (t + 2.0f);
     return fromBits(toBits(selectf(large, 1.0f - q, q)) ^ sign);
+}
+
+} // namespace tanhf_detail
+
+// kShortChain: when no lane has |x| >= 1, k comes from comparisons instead of the rounding, which takes about a
+// tenth off the dependency chain (what the LSTM waits on); the results are the same.
+template <bool kShortChain>
+inline vf tanhLanesT(vf x)
+{
+    using namespace tanhf_detail;
+    const vi ix = (vi)(toBits(x) & 0x7fffffffu);
+    const vu sign = toBits(x) & 0x80000000u;
+    // Written as the one compare AVX2 has for integers (greater than), with the constant on the right side.
+    const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
+    const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
+    const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
+    if constexpr (kShortChain) {
+        bool anyLarge = false;
+#if NAM_KERNEL_AVX2
+        anyLarge = !_mm256_testz_si256((__m256i)large, (__m256i)large);
+#else
+        anyLarge = _mm_movemask_epi8((__m128i)large) != 0;
+#endif
+        if (!anyLarge) {
+            // Below 1, k is 0, -1, then -2 up to the input 0x3f5dce9e and -3 from there; tf ln2Hi is exact.
+            const vf v = fromBits((vu)ix) * -2.0f;
+            const vi minusThree = ix > 0x3f5dce9d;
+            const vf tfHi = selectf(nearZero, splat(0.0f),
+                                    selectf(nearOne, splat(-1.0f * ln2Hi),
+                                            selectf(minusThree, splat(-3.0f * ln2Hi), splat(-2.0f * ln2Hi))));
+            const vf lo = selectf(nearZero, splat(0.0f),
+                                  selectf(nearOne, splat(-1.0f * ln2Lo),
+                                          selectf(minusThree, splat(-3.0f * ln2Lo), splat(-2.0f * ln2Lo))));
+            const vi k = selecti(nearZero, splati(0), selecti(nearOne, splati(-1), selecti(minusThree, splati(-3), splati(-2))));
+            const vf hi = v - tfHi;
+            const vf r = hi - lo;
+            return finish(r, (hi - r) - lo, k, splati(0), nearZero, nearOne, sign);
+        }
+    }
+    // min(22, NaN) is NaN, so NaN runs through and stays NaN.
+#if NAM_KERNEL_AVX2
+    const vf ax = _mm256_min_ps(splat(22.0f), fromBits((vu)ix));
+#else
+    const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
+#endif
+    const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
+
+    vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
+    tf = selectf(nearOne, splat(-1.0f), tf);
+    tf = selectf(nearZero, splat(0.0f), tf);
+    const vi k = truncToInt(tf);
+    const vf hi = v - tf * ln2Hi;
+    const vf lo = tf * ln2Lo;
+    const vf r = hi - lo;
+    return finish(r, (hi - r) - lo, k, large, nearZero, nearOne, sign);
+}
+
+inline vf tanhLanes(vf x) { return tanhLanesT<false>(x); }
+
+// exp(-x) in float for the lower half of the lanes, as sigmoidLanes computes it.
+inline __m128 expNegLowHalf(vf x)
+{
+#if NAM_KERNEL_AVX2
+    return _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_castps256_ps128((__m256)-x))));
+#else
+    return _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd((__m128)-x)));
+#endif
+}
+
+// sigmoidLanes of the lower halves of a and b, in the lower and upper half: for units that fill half a vector.
+inline vf sigmoidLowHalves(vf a, vf b)
+{
+#if NAM_KERNEL_AVX2
+    const vf e = (vf)_mm256_set_m128(expNegLowHalf(b), expNegLowHalf(a));
+#else
+    const vf e = (vf)_mm_movelh_ps(expNegLowHalf(a), expNegLowHalf(b));
+#endif
+    return 1.0f / (1.0f + e);
+}
+
+// The upper half of v moved to the lower half.
+inline vf upperHalf(vf v)
+{
+#if NAM_KERNEL_AVX2
+    return (vf)_mm256_permute2f128_ps((__m256)v, (__m256)v, 0x11);
+#else
+    return (vf)_mm_movehl_ps((__m128)v, (__m128)v);
+#endif
 }
 
 // 1 / (1 + exp(-x)) in float.
@@ -184,6 +254,11 @@ void tanhKernel(float* x, int n)
         storef(x + t + 3 * VF, d);
     }
     mapLanes(x + t, n - t, [](vf v) { return tanhLanes(v); });
+}
+
+void tanhShortChain(float* x, int n)
+{
+    mapLanes(x, n, [](vf v) { return tanhLanesT<true>(v); });
 }
 
 void silu(float* x, int n)
