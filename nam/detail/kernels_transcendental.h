@@ -109,9 +109,10 @@ inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
     const vf resOther = selectf(large, scaled, scaled - 1.0f);
     const vf t = selectf(nearZero, resZero, selectf(nearOne, resMinusOne, resOther));
 
-    // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2).
-    const vf q = selectf(large, splat(2.0f), -t) / (t + 2.0f);
-    return fromBits(toBits(selectf(large, 1.0f - q, q)) ^ sign);
+    // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2). The sign goes onto the dividend and the 1, which rounds alike
+    // and keeps it off the end of the chain.
+    const vf q = fromBits(toBits(selectf(large, splat(2.0f), -t)) ^ sign) / (t + 2.0f);
+    return selectf(large, fromBits(toBits(splat(1.0f)) ^ sign) - q, q);
 }
 
 } // namespace tanhf_detail
@@ -157,13 +158,16 @@ inline vf tanhLanesT(vf x)
 #else
     const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
 #endif
-    const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
+    const vf two = selectf(large, splat(2.0f), splat(-2.0f));
+    const vf v = ax * two;
 
-    vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
+    // v invLn2 + 1/2 as (ax invLn2) 2 + 1/2: doubling is exact, so it rounds alike.
+    vf tf = truncLanes(mulAddExact(ax * invLn2, two, selectf(large, splat(0.5f), splat(-0.5f))));
     tf = selectf(nearOne, splat(-1.0f), tf);
     tf = selectf(nearZero, splat(0.0f), tf);
     const vi k = truncToInt(tf);
-    const vf hi = v - tf * ln2Hi;
+    // tf ln2Hi is exact (tf has at most 6 bits, ln2Hi 17).
+    const vf hi = mulAddExact(tf, splat(-ln2Hi), v);
     const vf lo = tf * ln2Lo;
     const vf r = hi - lo;
     return finish(r, (hi - r) - lo, k, large, nearZero, nearOne, sign);
