@@ -144,9 +144,11 @@ void lstm(const LstmView& m, const float* const* in, float* const* out, int n)
                 af += loadf(b + P);
                 ag += loadf(b + 2 * P);
                 ao += loadf(b + 3 * P);
-                const vf cell = sigmoidLanes(af) * loadf(L.c + j) + sigmoidLanes(ai) * tanhLanes(ag);
+                const vf tg = tanhLanesT<true>(ag);
+                const vf cell = sigmoidLanes(af) * loadf(L.c + j) + sigmoidLanes(ai) * tg;
                 storef(L.c + j, cell);
-                storef(L.h + j, sigmoidLanes(ao) * tanhLanes(cell));
+                const vf tc = tanhLanesT<true>(cell);
+                storef(L.h + j, sigmoidLanes(ao) * tc);
             }
             x = L.h;
         }
