@@ -4,11 +4,16 @@
 // LSTM, one sample at a time through every layer. Each output is summed in the same order as the plain equations.
 
 // Lane U of h in every lane.
-template <int U>
+template <int U, int H>
 inline vf laneOf(vf h)
 {
 #if NAM_KERNEL_AVX2
-    return (vf)_mm256_permutevar8x32_ps((__m256)h, _mm256_set1_epi32(U));
+    // When the units fill only the lower half, the in-half shuffle (shorter) will do: the upper half then holds
+    // padding units, whose weights are zero.
+    if constexpr (H <= 4)
+        return (vf)_mm256_permute_ps((__m256)h, U * 0x55);
+    else
+        return (vf)_mm256_permutevar8x32_ps((__m256)h, _mm256_set1_epi32(U));
 #else
     return (vf)_mm_shuffle_ps((__m128)h, (__m128)h, U * 0x55);
 #endif
@@ -19,7 +24,7 @@ template <int U, int H>
 inline void addHidden(const float* w, long P, vf h, vf& ai, vf& af, vf& ag, vf& ao)
 {
     if constexpr (U < H) {
-        const vf hu = laneOf<U>(h);
+        const vf hu = laneOf<U, H>(h);
         ai += loadf(w) * hu;
         af += loadf(w + P) * hu;
         ag += loadf(w + 2 * P) * hu;
