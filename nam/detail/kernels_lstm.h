@@ -48,6 +48,7 @@ void lstmOneVector(const LstmView& m, const float* const* in, float* const* out,
     const int outputs = m.outputs;
     vf h = loadf(L.h);
     vf c = loadf(L.c);
+    vi guessG = splati(0), guessC = splati(0);
     for (int t = 0; t < n; ++t) {
         const vf x0 = splat(in[0][t]);
         vf ai = loadf(w) * x0;
@@ -70,14 +71,14 @@ void lstmOneVector(const LstmView& m, const float* const* in, float* const* out,
         ao += bo;
         // The tanh chain comes first so that it has the first claim on the divider; the gates of units that fill
         // half a vector share their divisions.
-        const vf tg = tanhLanesT<true>(ag);
+        const vf tg = tanhLanesT<true, true>(ag, guessG);
         if constexpr (2 * H <= VF) {
             const vf sif = sigmoidLowHalves(ai, af);
             c = upperHalf(sif) * c + sif * tg;
         } else {
             c = sigmoidLanes(af) * c + sigmoidLanes(ai) * tg;
         }
-        const vf tc = tanhLanesT<true>(c);
+        const vf tc = tanhLanesT<true, true>(c, guessC);
         if constexpr (2 * H <= VF)
             h = sigmoidLowHalves(ao, splat(0.0f)) * tc;
         else
@@ -149,10 +150,11 @@ void lstm(const LstmView& m, const float* const* in, float* const* out, int n)
                 af += loadf(b + P);
                 ag += loadf(b + 2 * P);
                 ao += loadf(b + 3 * P);
-                const vf tg = tanhLanesT<true>(ag);
+                vi unused = splati(0);
+                const vf tg = tanhLanesT<true, false>(ag, unused);
                 const vf cell = sigmoidLanes(af) * loadf(L.c + j) + sigmoidLanes(ai) * tg;
                 storef(L.c + j, cell);
-                const vf tc = tanhLanesT<true>(cell);
+                const vf tc = tanhLanesT<true, false>(cell, unused);
                 storef(L.h + j, sigmoidLanes(ao) * tc);
             }
             x = L.h;

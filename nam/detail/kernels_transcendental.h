@@ -117,10 +117,31 @@ inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
 
 } // namespace tanhf_detail
 
-// kShortChain: when no lane has |x| >= 1, k comes from comparisons instead of the rounding, which takes about a
-// tenth off the dependency chain (what the LSTM waits on); the results are the same.
-template <bool kShortChain>
-inline vf tanhLanesT(vf x)
+inline bool sameLanes(vi a, vi b)
+{
+#if NAM_KERNEL_AVX2
+    return _mm256_movemask_epi8((__m256i)(a == b)) == -1;
+#else
+    return _mm_movemask_epi8((__m128i)(a == b)) == 0xffff;
+#endif
+}
+
+inline bool anyLane(vi mask)
+{
+#if NAM_KERNEL_AVX2
+    return !_mm256_testz_si256((__m256i)mask, (__m256i)mask);
+#else
+    return _mm_movemask_epi8((__m128i)mask) != 0;
+#endif
+}
+
+// Two ways to shorten the dependency chain (what the LSTM waits on) by about a tenth, with the same results:
+// - kBelowOne: when no lane has |x| >= 1, k comes from comparisons instead of the rounding;
+// - kGuess: otherwise `guess` holds the k of each lane's previous input, which an LSTM's state seldom leaves from
+//   one sample to the next: with the guess right the chain skips the rounding; wrong, k is taken as found and
+//   becomes the next guess.
+template <bool kBelowOne, bool kGuess>
+inline vf tanhLanesT(vf x, vi& guess)
 {
     using namespace tanhf_detail;
     const vi ix = (vi)(toBits(x) & 0x7fffffffu);
@@ -129,28 +150,20 @@ inline vf tanhLanesT(vf x)
     const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
     const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
     const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
-    if constexpr (kShortChain) {
-        bool anyLarge = false;
-#if NAM_KERNEL_AVX2
-        anyLarge = !_mm256_testz_si256((__m256i)large, (__m256i)large);
-#else
-        anyLarge = _mm_movemask_epi8((__m128i)large) != 0;
-#endif
-        if (!anyLarge) {
-            // Below 1, k is 0, -1, then -2 up to the input 0x3f5dce9e and -3 from there; tf ln2Hi is exact.
-            const vf v = fromBits((vu)ix) * -2.0f;
-            const vi minusThree = ix > 0x3f5dce9d;
-            const vf tfHi = selectf(nearZero, splat(0.0f),
-                                    selectf(nearOne, splat(-1.0f * ln2Hi),
-                                            selectf(minusThree, splat(-3.0f * ln2Hi), splat(-2.0f * ln2Hi))));
-            const vf lo = selectf(nearZero, splat(0.0f),
-                                  selectf(nearOne, splat(-1.0f * ln2Lo),
-                                          selectf(minusThree, splat(-3.0f * ln2Lo), splat(-2.0f * ln2Lo))));
-            const vi k = selecti(nearZero, splati(0), selecti(nearOne, splati(-1), selecti(minusThree, splati(-3), splati(-2))));
-            const vf hi = v - tfHi;
-            const vf r = hi - lo;
-            return finish(r, (hi - r) - lo, k, splati(0), nearZero, nearOne, sign);
-        }
+    if (kBelowOne && !anyLane(large)) {
+        // Below 1, k is 0, -1, then -2 up to the input 0x3f5dce9e and -3 from there; tf ln2Hi is exact.
+        const vf v = fromBits((vu)ix) * -2.0f;
+        const vi minusThree = ix > 0x3f5dce9d;
+        const vf tfHi = selectf(nearZero, splat(0.0f),
+                                selectf(nearOne, splat(-1.0f * ln2Hi),
+                                        selectf(minusThree, splat(-3.0f * ln2Hi), splat(-2.0f * ln2Hi))));
+        const vf lo = selectf(nearZero, splat(0.0f),
+                              selectf(nearOne, splat(-1.0f * ln2Lo),
+                                      selectf(minusThree, splat(-3.0f * ln2Lo), splat(-2.0f * ln2Lo))));
+        const vi k = selecti(nearZero, splati(0), selecti(nearOne, splati(-1), selecti(minusThree, splati(-3), splati(-2))));
+        const vf hi = v - tfHi;
+        const vf r = hi - lo;
+        return finish(r, (hi - r) - lo, k, splati(0), nearZero, nearOne, sign);
     }
     // min(22, NaN) is NaN, so NaN runs through and stays NaN.
 #if NAM_KERNEL_AVX2
@@ -166,6 +179,15 @@ inline vf tanhLanesT(vf x)
     tf = selectf(nearOne, splat(-1.0f), tf);
     tf = selectf(nearZero, splat(0.0f), tf);
     const vi k = truncToInt(tf);
+    if (kGuess && __builtin_expect(sameLanes(k, guess), 1)) {
+        const vf tg = __builtin_convertvector(guess, vf);
+        const vf hi = mulAddExact(tg, splat(-ln2Hi), v);
+        const vf lo = tg * ln2Lo;
+        const vf r = hi - lo;
+        return finish(r, (hi - r) - lo, guess, large, nearZero, nearOne, sign);
+    }
+    if (kGuess)
+        guess = k;
     // tf ln2Hi is exact (tf has at most 6 bits, ln2Hi 17).
     const vf hi = mulAddExact(tf, splat(-ln2Hi), v);
     const vf lo = tf * ln2Lo;
@@ -173,7 +195,11 @@ inline vf tanhLanesT(vf x)
     return finish(r, (hi - r) - lo, k, large, nearZero, nearOne, sign);
 }
 
-inline vf tanhLanes(vf x) { return tanhLanesT<false>(x); }
+inline vf tanhLanes(vf x)
+{
+    vi unused = splati(0);
+    return tanhLanesT<false, false>(x, unused);
+}
 
 // exp(-x) in float for the lower half of the lanes, as sigmoidLanes computes it.
 inline __m128 expNegLowHalf(vf x)
@@ -260,9 +286,11 @@ void tanhKernel(float* x, int n)
     mapLanes(x + t, n - t, [](vf v) { return tanhLanes(v); });
 }
 
+// Each vector guesses the k of the one before.
 void tanhShortChain(float* x, int n)
 {
-    mapLanes(x, n, [](vf v) { return tanhLanesT<true>(v); });
+    vi guess = splati(0);
+    mapLanes(x, n, [&guess](vf v) { return tanhLanesT<true, true>(v, guess); });
 }
 
 void silu(float* x, int n)
