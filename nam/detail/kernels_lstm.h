@@ -80,7 +80,7 @@ void lstmOneVector(const LstmView& m, const float* const* in, float* const* out,
         }
         const vf tc = tanhLanesT<true, true>(c, guessC);
         if constexpr (2 * H <= VF)
-            h = sigmoidLowHalves(ao, splat(0.0f)) * tc;
+            h = sigmoidLowHalf(ao) * tc;
         else
             h = sigmoidLanes(ao) * tc;
         for (int o = 0; o < outputs; ++o) {

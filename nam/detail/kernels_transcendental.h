@@ -32,13 +32,9 @@ inline vd expfLanes(vd x)
     const vul ki = (vul)kd;
     kd = kd - shift;
     const vd r = z - kd;
-#if NAM_KERNEL_AVX2
-    vul t = (vul)_mm256_i64gather_epi64(reinterpret_cast<const long long*>(kExp2Table), (__m256i)(ki & 31), 8);
-#else
     vul t;
     for (int i = 0; i < VD; ++i)
         t[i] = kExp2Table[ki[i] & 31];
-#endif
     t += ki << 47;
     const vd s = (vd)t;
     const vd zz = c0 * r + c1;
@@ -218,6 +214,17 @@ inline vf sigmoidLowHalves(vf a, vf b)
     const vf e = (vf)_mm256_set_m128(expNegLowHalf(b), expNegLowHalf(a));
 #else
     const vf e = (vf)_mm_movelh_ps(expNegLowHalf(a), expNegLowHalf(b));
+#endif
+    return 1.0f / (1.0f + e);
+}
+
+// sigmoidLanes of the lower half of a (the upper half is 1/2).
+inline vf sigmoidLowHalf(vf a)
+{
+#if NAM_KERNEL_AVX2
+    const vf e = (vf)_mm256_set_m128(_mm_set1_ps(1.0f), expNegLowHalf(a));
+#else
+    const vf e = (vf)_mm_movelh_ps(expNegLowHalf(a), _mm_set1_ps(1.0f));
 #endif
     return 1.0f / (1.0f + e);
 }
