@@ -69,20 +69,19 @@ void lstmOneVector(const LstmView& m, const float* const* in, float* const* out,
         af += bf;
         ag += bg;
         ao += bo;
-        // The tanh chain comes first so that it has the first claim on the divider; the gates of units that fill
-        // half a vector share their divisions.
+        // The tanh chain comes first in line for the execution units (measured: sigmoids first cost a tenth);
+        // the gates of units that fill half a vector share their divisions.
         const vf tg = tanhLanesT<true, true>(ag, guessG);
         if constexpr (2 * H <= VF) {
             const vf sif = sigmoidLowHalves(ai, af);
+            const vf so = sigmoidLowHalf(ao);
             c = upperHalf(sif) * c + sif * tg;
+            h = so * tanhLanesT<true, true>(c, guessC);
         } else {
-            c = sigmoidLanes(af) * c + sigmoidLanes(ai) * tg;
+            const vf si = sigmoidLanes(ai), sf = sigmoidLanes(af), so = sigmoidLanes(ao);
+            c = sf * c + si * tg;
+            h = so * tanhLanesT<true, true>(c, guessC);
         }
-        const vf tc = tanhLanesT<true, true>(c, guessC);
-        if constexpr (2 * H <= VF)
-            h = sigmoidLowHalf(ao) * tc;
-        else
-            h = sigmoidLanes(ao) * tc;
         for (int o = 0; o < outputs; ++o) {
             const float* wo = headW + static_cast<long>(o) * H;
             float y = wo[0] * h[0];
