@@ -82,8 +82,8 @@ namespace tanhf_detail {
 
 constexpr float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
 
-// expm1(v) - 1 steps after the reduction v = tf ln2 + r (r carrying the correction c), then tanh from it, for
-// lanes with |x| >= 1 (`large`) or below; k = tf, nearZero: k = 0, nearOne: k = -1.
+// The rest of expm1(v) after the reduction v = k ln2 + r (c: the reduction's rounding error), then tanh from it, for
+// lanes with |x| >= 1 (`large`) or below; nearZero lanes have k = 0, nearOne lanes k = -1.
 inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
 {
     const float Q1 = -3.3333335072e-02f, Q2 = 1.5873016091e-03f, Q3 = -7.9365076090e-05f, Q4 = 4.0082177293e-06f,
