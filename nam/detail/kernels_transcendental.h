@@ -102,13 +102,12 @@ inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
     // k >= 3: 2^k ((1 - 2^-k) - (e2 - r)); k <= -2: 2^k (1 - (e2 - r)) - 1.
     const vf base = selectf(large, 1.0f - fromBits((0x7fu - (vu)k) << 23), splat(1.0f));
     const vf scaled = fromBits(toBits(base - (e2 - r)) + ((vu)k << 23));
-    const vf resOther = selectf(large, scaled, scaled - 1.0f);
+    const vf resOther = scaled - selectf(large, splat(0.0f), splat(1.0f));
     const vf t = selectf(nearZero, resZero, selectf(nearOne, resMinusOne, resOther));
 
-    // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2). The sign goes onto the dividend and the 1, which rounds alike
-    // and keeps it off the end of the chain.
-    const vf q = fromBits(toBits(selectf(large, splat(2.0f), -t)) ^ sign) / (t + 2.0f);
-    return selectf(large, fromBits(toBits(splat(1.0f)) ^ sign) - q, q);
+    // |x| >= 1: 1 - 2 / (t + 2); else -t / (t + 2).
+    const vf q = selectf(large, splat(2.0f), -t) / (t + 2.0f);
+    return fromBits(toBits(selectf(large, 1.0f - q, q)) ^ sign);
 }
 
 } // namespace tanhf_detail
