@@ -174,6 +174,14 @@ fx::EffectModuleDescriptor* ModuleHost::instance(int slot) const noexcept
     return validSlot(slot) ? effectModules[static_cast<std::size_t>(slot)] : nullptr;
 }
 
+fx::EffectModuleDescriptor* ModuleHost::instanceToPlay(int slot) noexcept
+{
+    if (!validSlot(slot))
+        return nullptr;
+    played[static_cast<std::size_t>(slot)] = true;
+    return effectModules[static_cast<std::size_t>(slot)];
+}
+
 float* ModuleHost::boundVariable(int slot, int index) const noexcept
 {
     if (!validSlot(slot) || index < 0 || index >= maxBoundVariablesPerSlot)

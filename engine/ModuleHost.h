@@ -51,7 +51,10 @@ public:
     bool canProcessMono(int slot) const noexcept;
     bool canProcessStereo(int slot) const noexcept;
 
+    // For looking at an instance. Audio the engine runs through an instance itself must take it from
+    // instanceToPlay, or a restart would take the instance for one that played nothing.
     fx::EffectModuleDescriptor* instance(int slot) const noexcept;
+    fx::EffectModuleDescriptor* instanceToPlay(int slot) noexcept;
     float* boundVariable(int slot, int index) const noexcept;
 
 private:

@@ -258,7 +258,8 @@ void ToneEngine::runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float
 // left one's gains serve both channels, however much the channels differ. The right instance idles meanwhile.
 void ToneEngine::runTremolo(float* left, float* right, int numSamples) noexcept
 {
-    if (sharedChannelRunEnabled && fx::processTremoloPair(modules.instance(tremoloLeftSlot), numSamples, left, right))
+    if (sharedChannelRunEnabled
+        && fx::processTremoloPair(modules.instanceToPlay(tremoloLeftSlot), numSamples, left, right))
         return;
     runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, numSamples);
 }

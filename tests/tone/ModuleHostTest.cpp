@@ -228,11 +228,14 @@ TEST_F(ModuleHostTest, RestartStartsAgainOnlyTheInstancesThatPlayed)
     auto* idle = host.instance(compressorRightSlot);
     std::vector<float> samples(8, 0.5f);
     host.processMono(compressorLeftSlot, samples.data(), 8);
-    standIn(played).calls.clear();
-    standIn(idle).calls.clear();
+    // An instance the engine runs itself counts as played once it has been taken to play.
+    auto* runByTheEngine = host.instanceToPlay(overdriveLeftSlot);
+    for (auto* module : {played, idle, runByTheEngine})
+        standIn(module).calls.clear();
     standIn(played).variables[0] = -1.0f;
 
     host.restart(48000.0);
+    EXPECT_EQ(standIn(runByTheEngine).calls, (std::vector<std::string> {"rate", "register", "clear"}));
     EXPECT_TRUE(deletedLog().empty());
     EXPECT_EQ(liveStandIns.load(), 15);
     EXPECT_EQ(host.instance(compressorLeftSlot), played);
