@@ -12,6 +12,7 @@
 #include "editor/SettingsMenu.h"
 #include "editor/Utf8.h"
 #include "editor/VeltraneAudioProcessorEditor.h"
+#include "engine/BuiltInModels.h"
 #include "engine/ParameterIds.h"
 #include "engine/VeltraneAudioProcessor.h"
 #include "recording/TakeLibrary.h"
@@ -145,6 +146,11 @@ protected:
         fake.model().addTrack({ "bt-1", "Slow Blues in A", "House Band", "audio/wav", 120, true,
                                 wavBytes(8.0, 440.0) });
         fake.model().queuePreset(presetJson);
+        // A small real capture serves as every built-in amp model, so the wet stem comes out of a neural model.
+        ASSERT_TRUE(builtInModelPath(0).getParentDirectory().createDirectory());
+        for (int model = 0; model < builtInModelCount; ++model)
+            ASSERT_TRUE(juce::File(VELTRANE_SHARED_DIR "/nam-models/wavenet.nam")
+                            .copyFileTo(builtInModelPath(model)));
 
         processor = std::make_unique<VeltraneAudioProcessor>();
         processor->setPlayConfigDetails(2, 2, AudioDeviceThread::sampleRate, AudioDeviceThread::blockSize);
@@ -174,9 +180,6 @@ protected:
         button.triggerClick();
         pumpPendingMessages();
     }
-
-    // The editor's 100 ms timer has run at least once more.
-    void letTheEditorCatchUp() { pumpMessagesFor(3 * VeltraneEditorContent::timerIntervalMs); }
 
     static ui::LinkAccountModal* openLinkDialog()
     {
@@ -226,8 +229,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
 
     // 1. The gear menu offers the link; its choice opens the link window, which shows the code, opens the link
     // page in the browser once, and turns to "Linked" when the page confirms the code.
-    letTheEditorCatchUp();
-    EXPECT_TRUE(content->linkBanner.isVisible());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
     EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkAccount)));
     content->handleSettingsChoice(settingsitem::account);
@@ -259,8 +261,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
 
     // Linked: the banner gives way to the tone summary, the menu offers the unlink, and the keyring holds the
     // account, as `secret-tool` sees it.
-    letTheEditorCatchUp();
-    EXPECT_FALSE(content->linkBanner.isVisible());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return ! content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_TRUE(content->toneSummary.isVisible());
     EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkedAs) + juce::String(account.email)
                                              + text(settingstext::unlink)));
@@ -312,8 +313,8 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_EQ(header.muteButton.getButtonText(), text(headertext::muted));
     click(header.muteButton);
     EXPECT_FALSE(processor->inputMute.muted.load());
-    letTheEditorCatchUp();
-    EXPECT_EQ(header.muteButton.getButtonText(), text(headertext::live));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return header.muteButton.getButtonText() == text(headertext::live); },
+                                  ceilingMs));
 
     EXPECT_FALSE(header.recButton.isVisible());
     header.recButton.triggerClick();
@@ -344,13 +345,12 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_EQ(record.recordButton.getButtonText(), text(recordtext::stop));
     EXPECT_FALSE(record.titleEditor.isEnabled());
     // The marker (1.7 s), the count-in bar (2 s at 120 bpm) and a little playing, then STOP.
+    const auto clockAtStart = record.clockLabel.getText();
     device->runSeconds(1.0);
-    pumpMessagesFor(2 * recording::ui::RecordModal::tickIntervalMs);
-    EXPECT_TRUE(record.clockLabel.getText().isNotEmpty());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return record.clockLabel.getText() != clockAtStart; }, ceilingMs));
     device->runSeconds(4.5);
-    pumpMessagesFor(2 * recording::ui::RecordModal::tickIntervalMs);
-    letTheEditorCatchUp();
-    EXPECT_EQ(header.recButton.getButtonText(), text(headertext::recording));
+    EXPECT_TRUE(pumpMessagesUntil(
+        [&] { return header.recButton.getButtonText() == text(headertext::recording); }, ceilingMs));
     click(record.recordButton);
     ASSERT_TRUE(pumpMessagesUntil(
         [&] { return processor->takeRecorder.getState() == recording::RecState::idle; }, ceilingMs));
@@ -376,11 +376,13 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     ASSERT_EQ(stems.size(), 3u) << "dry, wet and backing";
     const auto backingStem = readSamples(fileBytes(stems["backing"]));
     const auto dryStem = readSamples(fileBytes(stems["dry"]));
+    const auto wetStem = readSamples(fileBytes(stems["wet"]));
     ASSERT_GT(backingStem.getNumSamples(), 48000 * 5);
     EXPECT_GT(rmsBetween(backingStem, 0.02, 0.13), 0.05f) << "first sync beep";
     EXPECT_LT(rmsBetween(backingStem, 0.2, 0.55), 0.01f) << "gap between the beeps";
     EXPECT_GT(rmsBetween(backingStem, 4.0, 5.0), 0.05f) << "the backing track after the count-in";
     EXPECT_GT(rmsBetween(dryStem, 0.5, 5.0), 0.1f) << "the live input";
+    EXPECT_GT(rmsBetween(wetStem, 0.5, 5.0), 0.001f) << "the amp's output";
 
     // 5. Review: the dialog opens on the take with the count-in end as its in point; the guitarist sets an out
     // point, retitles and annotates it, and approves it.
@@ -521,9 +523,8 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
 
     // 7. Unlink from the gear menu: the account is gone from the plug-in and from the keyring.
     content->handleSettingsChoice(settingsitem::account);
-    letTheEditorCatchUp();
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::idle);
-    EXPECT_TRUE(content->linkBanner.isVisible());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
     EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkAccount)));
     for (const auto* key : auth::accountKey::all)
