@@ -18,6 +18,7 @@
 #include "recording/TakeLibrary.h"
 #include "recording/TakeManifest.h"
 #include "recording/TrimStaging.h"
+#include "recording/ui/ClockFormat.h"
 #include "recording/ui/RecordTexts.h"
 #include "recording/ui/TakeReviewTexts.h"
 #include "service/auth/CredentialStore.h"
@@ -164,8 +165,6 @@ protected:
     void TearDown() override
     {
         device.reset();
-        if (editor != nullptr)
-            processor->editorBeingDeleted(editor.get());
         editor.reset();
         processor.reset();
         pumpPendingMessages();
@@ -329,6 +328,8 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
                                   ceilingMs))
         << record.backingStatusLabel.getText();
     EXPECT_EQ(fake.requestsTo("GET", "/api/content/tracks/bt-1/download").size(), 1u);
+    EXPECT_TRUE(record.backingStatusLabel.getText().endsWith("  (" + recording::formatClock(8.0) + ")"))
+        << record.backingStatusLabel.getText();
     record.titleEditor.setText("Verse idea", true);
     EXPECT_TRUE(record.syncMarkerToggle.getToggleState());
     if (! record.clickToggle.getToggleState())
@@ -392,6 +393,17 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     uploader.takesRootFolder = [] { return recording::takesRoot(); };
     uploader.stagingRootFolder = [staging] { return staging; };
     uploader.setAccepting(true);
+    // What the record dialog shows at every change of the uploader: its summary line and the file rows' notes.
+    juce::StringArray summaries, fileNotes;
+    const auto showRows = uploader.onChanged;
+    uploader.onChanged = [&] {
+        showRows();
+        summaries.addIfNotAlreadyThere(record.summaryLabel.getText());
+        for (const auto& row : uploader.getTakeStatuses())
+            for (const auto& file : row.files)
+                if (file.message.isNotEmpty())
+                    fileNotes.addIfNotAlreadyThere(file.role + ": " + file.message);
+    };
 
     std::atomic<int> uploadUrlCalls { 0 }, commitCalls { 0 };
     fake.scriptHandler("POST", "/api/content/takes/*/files/upload-url", [&](const RecordedRequest& request) {
@@ -421,6 +433,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     review.notesEditor.setText("best chorus", true);
     pumpPendingMessages();
     click(review.approveButton);
+    EXPECT_EQ(review.statusLabel.getText(), "Queued Verse idea, take 1 for upload.");
     EXPECT_EQ(review.approveButton.getButtonText(), text(reviewtext::queued));
     EXPECT_FALSE(review.approveButton.isEnabled());
 
@@ -459,6 +472,10 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_EQ(keyringLookup(auth::accountKey::accessToken), juce::String(refreshed.accessToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::refreshToken), juce::String(refreshed.refreshToken));
     EXPECT_TRUE(fake.violations().empty()) << fake.violations().front();
+    EXPECT_TRUE(summaries.contains(juce::String::fromUTF8("Uploading Verse idea, take 1\xe2\x80\xa6")))
+        << summaries.joinIntoString(" | ");
+    EXPECT_TRUE(fileNotes.contains(juce::String::fromUTF8("dry: Content storage is unavailable \xe2\x80\x94 will retry.")))
+        << fileNotes.joinIntoString(" | ");
 
     const auto stored = fake.model().take(recorded.takeId.toStdString());
     ASSERT_TRUE(stored.has_value());
@@ -518,6 +535,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     ASSERT_EQ(rows.size(), 1u);
     for (const auto& file : rows[0].files)
         EXPECT_EQ(file.state, recording::TakeUploader::FileState::uploaded) << file.role;
+    uploader.onChanged = showRows;
     click(record.closeButton);
     EXPECT_FALSE(record.isVisible());
 
