@@ -190,13 +190,57 @@ protected:
         return nullptr;
     }
 
-    juce::StringArray settingsMenuTexts() const
+    // The items of the open pop-up menu, found as an accessibility client finds them.
+    static std::vector<juce::AccessibilityHandler*> openMenuItems()
+    {
+        std::vector<juce::AccessibilityHandler*> items;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* window = desktop.getComponent(i);
+            if (window == nullptr || ! window->isVisible() || dynamic_cast<juce::DialogWindow*>(window) != nullptr)
+                continue;
+            for (auto* child : window->getChildren())
+                if (auto* handler = child->getAccessibilityHandler())
+                    if (handler->getRole() == juce::AccessibilityRole::menuItem)
+                        items.push_back(handler);
+        }
+        return items;
+    }
+
+    static juce::StringArray openMenuTexts()
     {
         juce::StringArray texts;
-        for (const auto& entry : settingsMenuEntries(content->settingsMenuState()))
-            if (! entry.isSeparator())
-                texts.add(entry.text);
+        for (auto* item : openMenuItems())
+            texts.add(item->getTitle());
         return texts;
+    }
+
+    // Opens the gear menu from its header button and waits until it is on screen.
+    juce::StringArray openGearMenu()
+    {
+        click(content->header.settingsButton);
+        EXPECT_TRUE(pumpMessagesUntil([] { return ! openMenuItems().empty(); }, ceilingMs)) << "no gear menu";
+        return openMenuTexts();
+    }
+
+    // Dismisses the open menu without a choice, as a click elsewhere does.
+    static void closeMenu()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE(pumpMessagesUntil([] { return openMenuItems().empty(); }, ceilingMs));
+    }
+
+    // Presses the open menu's item of that text, as a screen reader would, and lets the choice arrive.
+    static bool chooseMenuItem(const juce::String& itemText)
+    {
+        for (auto* item : openMenuItems())
+            if (item->getTitle() == itemText)
+            {
+                const bool pressed = item->getActions().invoke(juce::AccessibilityActionType::press);
+                return pressed && pumpMessagesUntil([] { return openMenuItems().empty(); }, ceilingMs);
+            }
+        return false;
     }
 
     std::vector<RecordedRequest> requestsStartingWith(const std::string& method, const std::string& prefix) const
@@ -230,8 +274,11 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     // page in the browser once, and turns to "Linked" when the page confirms the code.
     ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
-    EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkAccount)));
-    content->handleSettingsChoice(settingsitem::account);
+    // The plug-in's menu: no debug items, and the link offered.
+    EXPECT_EQ(openGearMenu(), juce::StringArray(text(settingstext::openPresets), text(settingstext::about),
+                                                text(settingstext::credits), text(settingstext::linkAccount)));
+    ASSERT_TRUE(chooseMenuItem(text(settingstext::linkAccount)));
+    ASSERT_TRUE(pumpMessagesUntil([] { return openLinkDialog() != nullptr; }, ceilingMs));
     auto* link = openLinkDialog();
     ASSERT_NE(link, nullptr) << "the link window did not open";
     juce::StringArray browserCalls;
@@ -262,8 +309,9 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     // account, as `secret-tool` sees it.
     ASSERT_TRUE(pumpMessagesUntil([&] { return ! content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_TRUE(content->toneSummary.isVisible());
-    EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkedAs) + juce::String(account.email)
-                                             + text(settingstext::unlink)));
+    const auto unlinkItem = text(settingstext::linkedAs) + juce::String(account.email) + text(settingstext::unlink);
+    EXPECT_TRUE(openGearMenu().contains(unlinkItem));
+    closeMenu();
     EXPECT_EQ(keyringLookup(auth::accountKey::accessToken), juce::String(account.accessToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::refreshToken), juce::String(account.refreshToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::linkedEmail), juce::String(account.email));
@@ -540,11 +588,13 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_FALSE(record.isVisible());
 
     // 7. Unlink from the gear menu: the account is gone from the plug-in and from the keyring.
-    content->handleSettingsChoice(settingsitem::account);
+    openGearMenu();
+    ASSERT_TRUE(chooseMenuItem(unlinkItem));
     EXPECT_EQ(processor->deviceAuth.getState(), auth::State::idle);
     ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
-    EXPECT_TRUE(settingsMenuTexts().contains(text(settingstext::linkAccount)));
+    EXPECT_TRUE(openGearMenu().contains(text(settingstext::linkAccount)));
+    closeMenu();
     for (const auto* key : auth::accountKey::all)
         EXPECT_EQ(keyringLookup(key), "") << key;
     const auto after = auth::StoredAccount::load();
