@@ -35,8 +35,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace veltrane::testing
 {
@@ -116,6 +118,22 @@ juce::String keyringLookup(const char* key)
 
 juce::String text(const char* utf8Text) { return juce::String::fromUTF8(utf8Text); }
 
+// Holds back whoever waits on it until it is opened, once.
+class Gate
+{
+public:
+    void open()
+    {
+        std::call_once(opened, [this] { promise.set_value(); });
+    }
+    void wait() const { future.wait(); }
+
+private:
+    std::promise<void> promise;
+    std::shared_future<void> future = promise.get_future().share();
+    std::once_flag opened;
+};
+
 class GuitaristScenario : public ::testing::Test
 {
 protected:
@@ -164,6 +182,7 @@ protected:
 
     void TearDown() override
     {
+        linkCodeGate.open();
         device.reset();
         editor.reset();
         processor.reset();
@@ -255,6 +274,8 @@ protected:
     // Kept until the program ends: the framework holds its connection to the screen until it shuts down, after the
     // last test.
     static std::unique_ptr<VirtualDisplay> display;
+    // Holds the link code's reply back until the link window's browser is the test's stand-in.
+    Gate linkCodeGate;
     FakeService fake;
     std::shared_ptr<auth::CredentialBackend> previousStore;
     std::unique_ptr<VeltraneAudioProcessor> processor;
@@ -274,6 +295,10 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     // page in the browser once, and turns to "Linked" when the page confirms the code.
     ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
+    fake.scriptHandler("POST", "/api/device/register", [this](const RecordedRequest& request) {
+        linkCodeGate.wait();
+        return fake.model().answer(request);
+    });
     // The plug-in's menu: no debug items, and the link offered.
     EXPECT_EQ(openGearMenu(), juce::StringArray(text(settingstext::openPresets), text(settingstext::about),
                                                 text(settingstext::credits), text(settingstext::linkAccount)));
@@ -286,6 +311,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
         browserCalls.add(command.joinIntoString(" "));
         return true;
     };
+    linkCodeGate.open();
     ASSERT_TRUE(pumpMessagesUntil([&] { return link->currentState == (int) auth::State::waitingForUser; },
                                   ceilingMs));
     EXPECT_EQ(link->titleLabel.getText(), text(ui::linktext::heading));
@@ -394,10 +420,18 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_EQ(record.recordButton.getButtonText(), text(recordtext::stop));
     EXPECT_FALSE(record.titleEditor.isEnabled());
     // The marker (1.7 s), the count-in bar (2 s at 120 bpm) and a little playing, then STOP.
+    // The big count-in figure: READY under the marker, the clicks left from the first click on, nothing once
+    // the take proper runs.
     const auto clockAtStart = record.clockLabel.getText();
     device->runSeconds(1.0);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return record.clockLabel.getText() != clockAtStart; }, ceilingMs));
-    device->runSeconds(4.5);
+    EXPECT_TRUE(pumpMessagesUntil(
+        [&] { return record.clockLabel.getText() != clockAtStart && record.countInText == recordtext::ready; },
+        ceilingMs))
+        << record.countInText;
+    device->runSeconds(1.0);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return record.countInText == "4"; }, ceilingMs)) << record.countInText;
+    device->runSeconds(3.5);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return record.countInText.isEmpty(); }, ceilingMs)) << record.countInText;
     EXPECT_TRUE(pumpMessagesUntil(
         [&] { return header.recButton.getButtonText() == text(headertext::recording); }, ceilingMs));
     click(record.recordButton);
