@@ -4,6 +4,8 @@
 // record a take with the sync marker, the count-in and a backing track from the service, review, trim, annotate and
 // approve it, upload it through one 503 and one 401, then unlink.
 #include "AudioDeviceThread.h"
+#include "DesktopItems.h"
+#include "ScenarioSupport.h"
 
 #include "dialogs/LinkAccountModal.h"
 #include "dialogs/LinkAccountTexts.h"
@@ -35,10 +37,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace veltrane::testing
 {
@@ -48,91 +48,11 @@ using recording::TakeManifest;
 namespace recordtext = recording::ui::recordtext;
 namespace reviewtext = recording::ui::reviewText;
 
-// A generous ceiling for every wait on a condition; no step relies on it being reached.
-constexpr int ceilingMs = 30000;
-
 const std::string presetJson = R"({"id": "p-7", "title": "Glass Pad", "preset_json": {"schema_version": 1,
     "amp": {"model": "clean_fender", "gain": 0.9, "master": 0.2},
     "effects": {"delay": {"on": true, "time_ms": 250}}}})";
 
-std::string wavBytes(double seconds, double frequency)
-{
-    juce::MemoryBlock bytes;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(new juce::MemoryOutputStream(bytes, false), 48000.0, 2, 24, {}, 0));
-        juce::AudioBuffer<float> buffer(2, static_cast<int>(48000 * seconds));
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample(ch, i, 0.25f * std::sin(2.0f * juce::MathConstants<float>::pi
-                                                          * static_cast<float>(frequency * i / 48000.0)));
-        writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-    }
-    return { static_cast<const char*>(bytes.getData()), bytes.getSize() };
-}
-
-std::string fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return { static_cast<const char*>(block.getData()), block.getSize() };
-}
-
-std::unique_ptr<juce::AudioFormatReader> wavReader(const std::string& bytes)
-{
-    juce::WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(
-        new juce::MemoryInputStream(bytes.data(), bytes.size(), true), true));
-}
-
-juce::AudioBuffer<float> readSamples(const std::string& bytes, juce::int64 start = 0, juce::int64 count = -1)
-{
-    auto reader = wavReader(bytes);
-    if (reader == nullptr)
-        return {};
-    if (count < 0)
-        count = reader->lengthInSamples - start;
-    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels), static_cast<int>(count));
-    reader->read(&buffer, 0, static_cast<int>(count), start, true, true);
-    return buffer;
-}
-
-float rmsBetween(const juce::AudioBuffer<float>& buffer, double fromSeconds, double toSeconds)
-{
-    const auto from = static_cast<int>(fromSeconds * 48000.0);
-    const auto to = std::min(buffer.getNumSamples(), static_cast<int>(toSeconds * 48000.0));
-    return to > from ? buffer.getRMSLevel(0, from, to - from) : 0.0f;
-}
-
-// What `secret-tool` finds in the keyring for one of the account's keys.
-juce::String keyringLookup(const char* key)
-{
-    juce::ChildProcess lookup;
-    if (! lookup.start(juce::StringArray { "secret-tool", "lookup", "target", auth::credentialTarget(key) }))
-        return "<secret-tool did not start>";
-    auto output = lookup.readAllProcessOutput();
-    lookup.waitForProcessToFinish(ceilingMs);
-    return output.trim();
-}
-
 juce::String text(const char* utf8Text) { return juce::String::fromUTF8(utf8Text); }
-
-// Holds back whoever waits on it until it is opened, once.
-class Gate
-{
-public:
-    void open()
-    {
-        std::call_once(opened, [this] { promise.set_value(); });
-    }
-    void wait() const { future.wait(); }
-
-private:
-    std::promise<void> promise;
-    std::shared_future<void> future = promise.get_future().share();
-    std::once_flag opened;
-};
 
 class GuitaristScenario : public ::testing::Test
 {
@@ -199,67 +119,12 @@ protected:
         pumpPendingMessages();
     }
 
-    static ui::LinkAccountModal* openLinkDialog()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::DialogWindow*>(desktop.getComponent(i)))
-                if (auto* dialog = dynamic_cast<ui::LinkAccountModal*>(window->getContentComponent()))
-                    return dialog;
-        return nullptr;
-    }
-
-    // The items of the open pop-up menu, found as an accessibility client finds them.
-    static std::vector<juce::AccessibilityHandler*> openMenuItems()
-    {
-        std::vector<juce::AccessibilityHandler*> items;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-        {
-            auto* window = desktop.getComponent(i);
-            if (window == nullptr || ! window->isVisible() || dynamic_cast<juce::DialogWindow*>(window) != nullptr)
-                continue;
-            for (auto* child : window->getChildren())
-                if (auto* handler = child->getAccessibilityHandler())
-                    if (handler->getRole() == juce::AccessibilityRole::menuItem)
-                        items.push_back(handler);
-        }
-        return items;
-    }
-
-    static juce::StringArray openMenuTexts()
-    {
-        juce::StringArray texts;
-        for (auto* item : openMenuItems())
-            texts.add(item->getTitle());
-        return texts;
-    }
-
     // Opens the gear menu from its header button and waits until it is on screen.
     juce::StringArray openGearMenu()
     {
         click(content->header.settingsButton);
         EXPECT_TRUE(pumpMessagesUntil([] { return ! openMenuItems().empty(); }, ceilingMs)) << "no gear menu";
         return openMenuTexts();
-    }
-
-    // Dismisses the open menu without a choice, as a click elsewhere does.
-    static void closeMenu()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE(pumpMessagesUntil([] { return openMenuItems().empty(); }, ceilingMs));
-    }
-
-    // Presses the open menu's item of that text, as a screen reader would, and lets the choice arrive.
-    static bool chooseMenuItem(const juce::String& itemText)
-    {
-        for (auto* item : openMenuItems())
-            if (item->getTitle() == itemText)
-            {
-                const bool pressed = item->getActions().invoke(juce::AccessibilityActionType::press);
-                return pressed && pumpMessagesUntil([] { return openMenuItems().empty(); }, ceilingMs);
-            }
-        return false;
     }
 
     std::vector<RecordedRequest> requestsStartingWith(const std::string& method, const std::string& prefix) const
@@ -337,7 +202,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_TRUE(content->toneSummary.isVisible());
     const auto unlinkItem = text(settingstext::linkedAs) + juce::String(account.email) + text(settingstext::unlink);
     EXPECT_TRUE(openGearMenu().contains(unlinkItem));
-    closeMenu();
+    EXPECT_TRUE(closeMenu());
     EXPECT_EQ(keyringLookup(auth::accountKey::accessToken), juce::String(account.accessToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::refreshToken), juce::String(account.refreshToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::linkedEmail), juce::String(account.email));
@@ -628,7 +493,7 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     ASSERT_TRUE(pumpMessagesUntil([&] { return content->linkBanner.isVisible(); }, ceilingMs));
     EXPECT_FALSE(content->toneSummary.isVisible());
     EXPECT_TRUE(openGearMenu().contains(text(settingstext::linkAccount)));
-    closeMenu();
+    EXPECT_TRUE(closeMenu());
     for (const auto* key : auth::accountKey::all)
         EXPECT_EQ(keyringLookup(key), "") << key;
     const auto after = auth::StoredAccount::load();
