@@ -284,9 +284,8 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_EQ(record.statusLabel.getText(), text(recordtext::countingIn));
     EXPECT_EQ(record.recordButton.getButtonText(), text(recordtext::stop));
     EXPECT_FALSE(record.titleEditor.isEnabled());
-    // The marker (1.7 s), the count-in bar (2 s at 120 bpm) and a little playing, then STOP.
-    // The big count-in figure: READY under the marker, the clicks left from the first click on, nothing once
-    // the take proper runs.
+    // The marker (1.7 s), the count-in bar (2 s at 120 bpm) and a little playing, then STOP. The big count-in
+    // figure reads READY under the marker, the clicks left from the first click on, and nothing once bar 1 starts.
     const auto clockAtStart = record.clockLabel.getText();
     device->runSeconds(1.0);
     EXPECT_TRUE(pumpMessagesUntil(
@@ -328,7 +327,8 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     ASSERT_GT(backingStem.getNumSamples(), 48000 * 5);
     EXPECT_GT(rmsBetween(backingStem, 0.02, 0.13), 0.05f) << "first sync beep";
     EXPECT_LT(rmsBetween(backingStem, 0.2, 0.55), 0.01f) << "gap between the beeps";
-    EXPECT_GT(rmsBetween(backingStem, 4.0, 5.0), 0.05f) << "the backing track after the count-in";
+    EXPECT_LT(rmsBetween(backingStem, 1.75, 3.65), 0.01f) << "the count-in, before the backing track";
+    EXPECT_GT(rmsBetween(backingStem, 3.75, 5.0), 0.05f) << "the backing track from bar 1";
     EXPECT_GT(rmsBetween(dryStem, 0.5, 5.0), 0.1f) << "the live input";
     EXPECT_GT(rmsBetween(wetStem, 0.5, 5.0), 0.001f) << "the amp's output";
 
@@ -413,9 +413,21 @@ TEST_F(GuitaristScenario, LinksTakesAPresetSavesRecordsReviewsUploadsAndUnlinks)
     EXPECT_NE(refreshed.accessToken, account.accessToken);
     const auto refreshes = fake.requestsTo("POST", "/api/device/refresh");
     ASSERT_EQ(refreshes.size(), 1u);
-    const auto commits = requestsStartingWith("POST", "/api/content/takes/");
-    ASSERT_FALSE(commits.empty());
-    EXPECT_EQ(commits.back().header("Authorization"), "Bearer " + refreshed.accessToken);
+    // In the log: the refused commit with the first token, the refresh, then the same commit with the new one.
+    juce::StringArray sequence;
+    for (const auto& request : fake.requests())
+        if (request.path.find("/files/commit") != std::string::npos || request.path == "/api/device/refresh")
+            sequence.add(juce::String(request.path.substr(request.path.rfind('/') + 1)) + " "
+                         + juce::String(request.header("Authorization")));
+    const auto firstBearer = "Bearer " + juce::String(account.accessToken);
+    const auto newBearer = "Bearer " + juce::String(refreshed.accessToken);
+    EXPECT_EQ(sequence, juce::StringArray("commit " + firstBearer, "refresh ", "commit " + newBearer,
+                                          "commit " + newBearer, "commit " + newBearer))
+        << sequence.joinIntoString(" | ");
+    const auto takeRequests = requestsStartingWith("POST", "/api/content/takes/");
+    ASSERT_FALSE(takeRequests.empty());
+    EXPECT_EQ(takeRequests.back().path, "/api/content/takes/" + recorded.takeId.toStdString() + "/complete");
+    EXPECT_EQ(takeRequests.back().header("Authorization"), newBearer.toStdString());
     EXPECT_EQ(keyringLookup(auth::accountKey::accessToken), juce::String(refreshed.accessToken));
     EXPECT_EQ(keyringLookup(auth::accountKey::refreshToken), juce::String(refreshed.refreshToken));
     EXPECT_TRUE(fake.violations().empty()) << fake.violations().front();
