@@ -83,7 +83,7 @@ private:
     static float targetGainFor(float db) noexcept;
 
     juce::AudioFormatManager formatManager;
-    juce::TimeSliceThread readerThread { "Veltrane backing reader" };
+    juce::TimeSliceThread readerThread { "Backing reader" }; // Linux keeps thread names of 15 characters at most
     Chain chain;
     std::atomic<juce::ResamplingAudioSource*> activeSource { nullptr };
     std::vector<Chain> parked;

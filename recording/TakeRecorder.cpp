@@ -53,7 +53,7 @@ juce::String endOfTakeMessage(const juce::String& message, const juce::String& p
 }
 } // namespace
 
-TakeRecorder::WriterSet::WriterSet() : thread("Veltrane take writer") {}
+TakeRecorder::WriterSet::WriterSet() : thread("Take writer") {}
 
 TakeRecorder::WriterSet::~WriterSet()
 {

@@ -5,6 +5,7 @@
 #include "service/api/AppFolders.h"
 
 #include <cmath>
+#include <vector>
 
 namespace veltrane::recording
 {
@@ -42,11 +43,25 @@ juce::String copyRange(juce::AudioFormatReader& reader, const juce::File& target
         return "couldn't create a trimmed copy";
     stream.release(); // the writer owns it now
 
+    // Integer stems go through as integers: a round trip through floats can move a 24-bit sample by one step, and
+    // the copy must hold the very samples of the stem.
+    const bool integerStem = ! reader.usesFloatingPointData;
     juce::AudioBuffer<float> buffer(channels, blockSamples);
+    juce::HeapBlock<int> integerSamples(static_cast<std::size_t>(channels) * blockSamples, true);
+    std::vector<int*> integerChannels;
+    for (int ch = 0; ch < channels; ++ch)
+        integerChannels.push_back(integerSamples.get() + static_cast<std::size_t>(ch) * blockSamples);
+    integerChannels.push_back(nullptr);
+
     for (juce::int64 copied = 0; copied < count;)
     {
         const auto n = static_cast<int>(std::min<juce::int64>(blockSamples, count - copied));
-        if (! reader.read(&buffer, 0, n, offset + copied, true, true) || ! writer->writeFromAudioSampleBuffer(buffer, 0, n))
+        const bool ok = integerStem
+                            ? reader.read(integerChannels.data(), channels, offset + copied, n, true)
+                                  && writer->write(const_cast<const int**>(integerChannels.data()), n)
+                            : reader.read(&buffer, 0, n, offset + copied, true, true)
+                                  && writer->writeFromAudioSampleBuffer(buffer, 0, n);
+        if (! ok)
         {
             writer.reset();
             target.deleteFile();

@@ -89,6 +89,45 @@ TEST_F(UploadFixture, CopiesAreCutOnTheShortestStemAndKeepTheStemsFormat)
     EXPECT_EQ(reader->sampleRate, 44100.0);
 }
 
+// Every 24-bit code of a stem, read back as integers.
+std::vector<int> integerSamples(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return {};
+    std::vector<int> samples(static_cast<std::size_t>(reader->lengthInSamples));
+    int* channels[] = { samples.data(), nullptr };
+    reader->read(channels, 1, 0, static_cast<int>(reader->lengthInSamples), true);
+    return samples;
+}
+
+TEST_F(UploadFixture, CopiesHoldTheStemsSamplesBitForBit)
+{
+    // Codes in the upper half of the 24-bit range, which a trip through floats moves down by one step.
+    auto take = makeTake();
+    const auto stem = stemFile(take, "wet");
+    constexpr int length = 4800;
+    ASSERT_TRUE(stem.deleteFile());
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(stem), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        std::vector<int> codes(length);
+        for (int i = 0; i < length; ++i)
+            codes[static_cast<std::size_t>(i)] = (4194304 + i * 811) * 256; // left-justified
+        const int* channels[] = { codes.data(), nullptr };
+        ASSERT_TRUE(writer->write(channels, length));
+    }
+    const auto staged = recording::stageTrimmedStems(take, staging.get(), 0.01, 0.09);
+    ASSERT_TRUE(staged.failure.isEmpty()) << staged.failure;
+    const auto copy = integerSamples(juce::File(staged.paths[staged.roles.indexOf("wet")]));
+    const auto original = integerSamples(stem);
+    ASSERT_EQ(copy.size(), 3840u);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), original.begin() + 480));
+}
+
 TEST_F(UploadFixture, OnlyStemsNotYetUploadedAreCopied)
 {
     auto take = makeTake();
