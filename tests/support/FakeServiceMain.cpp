@@ -1,18 +1,33 @@
 // The fake web service as a program, so the standalone can be tried by hand:
-//   fake_service [port]   then start the standalone with VELTRANE_API=http://127.0.0.1:<port>
-// Opening the link page that the device link shows approves the link. Stops on Ctrl+C.
+//   fake_service [port] [--preset <file>] [--latest <version>]
+// then start the standalone with VELTRANE_API=http://127.0.0.1:<port>. Opening the link page that the device link
+// shows approves the link. --preset queues the preset object (JSON) in the file for the linked device's next poll;
+// --latest names the newest release. Stops on Ctrl+C.
 #include "support/FakeService.h"
 #include "support/FakeServiceModel.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <mutex>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    const auto port = argc > 1 ? static_cast<std::uint16_t>(std::atoi(argv[1])) : std::uint16_t { 0 };
+    std::uint16_t port = 0;
+    std::string presetFile, latestVersion;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc)
+            presetFile = argv[++i];
+        else if (std::strcmp(argv[i], "--latest") == 0 && i + 1 < argc)
+            latestVersion = argv[++i];
+        else
+            port = static_cast<std::uint16_t>(std::atoi(argv[i]));
+    }
 
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -32,6 +47,20 @@ int main(int argc, char** argv)
     track.artistName = "House Band";
     track.bpm = 72;
     service.model().addTrack(track);
+    if (!presetFile.empty())
+    {
+        std::ifstream file(presetFile);
+        if (!file)
+        {
+            std::cerr << "fake_service: cannot read " << presetFile << std::endl;
+            return 1;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        service.model().queuePreset(text.str());
+    }
+    if (!latestVersion.empty())
+        service.model().setLatestRelease(latestVersion, "https://veltrane.invalid/releases/" + latestVersion, "1.0.0");
 
     std::cout << "Fake Veltrane service on " << service.baseUrl() << " (VELTRANE_API=" << service.baseUrl() << ")"
               << std::endl;
