@@ -27,7 +27,8 @@ protected:
         format = std::make_unique<juce::VST3PluginFormat>();
         format->findAllTypesForFile(found, path);
         ASSERT_EQ(found.size(), 1);
-        description = *found[0];
+        if (auto* first = found.getFirst())
+            description = *first;
     }
     static void TearDownTestSuite() { format.reset(); }
 
@@ -87,7 +88,9 @@ TEST_F(Vst3Host, ExposesSeventyThreeParametersAndBypass)
         EXPECT_NEAR(param->getDefaultValue(), row.normalisedDefault, 1e-4f) << row.name;
         EXPECT_NEAR(param->getValue(), row.normalisedDefault, 1e-4f) << row.name;
         if (row.steps > 0)
+        {
             EXPECT_EQ(param->getNumSteps(), row.steps) << row.name;
+        }
     }
 
     juce::StringArray names;
