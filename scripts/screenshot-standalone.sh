@@ -192,11 +192,20 @@ close_overlay
 click $gear_x $gear_y
 wait_for 10 has_window menu
 menu_row 42
+wait_for 10 no_window menu
 shot 12-credits
 close_overlay
 
 # The record and review dialogs have no way in from the main view: the header keeps its REC button hidden.
 shot 13-main-linked
+
+# Last, as the stop request below also has to close it: the about box.
+click $gear_x $gear_y
+wait_for 10 has_window menu
+menu_row 26
+wait_for 10 has_window "About Veltrane"
+wait_for 10 no_window menu
+shot 14-about
 
 kill -TERM "$app"
 wait "$app" || { echo "screenshot-standalone: the program did not end cleanly" >&2; exit 1; }
