@@ -62,8 +62,9 @@ cat >"$work/preset.json" <<'EOF'
  "amp": {"model": "marshall_plexi", "gain": 0.85, "bass": 0.3, "master": 0.25},
  "effects": {"delay": {"on": true, "time_ms": 375}, "overdrive": {"on": true}}}}
 EOF
+echo '{"id": "p-43", "title": "From the future", "preset_json": {"schema_version": 7}}' >"$work/unknown-format.json"
 port=$((20000 + RANDOM % 20000))
-"$fake" "$port" --preset "$work/preset.json" --latest 9.9.0 >"$work/fake.log" 2>&1 &
+"$fake" "$port" --preset "$work/preset.json" --preset "$work/unknown-format.json" --latest 9.9.0 --register-fails-once >"$work/fake.log" 2>&1 &
 pids+=($!)
 wait_for 10 grep -q "Fake Veltrane service" "$work/fake.log"
 api="http://127.0.0.1:$port"
@@ -141,10 +142,20 @@ click $gear_x $gear_y
 wait_for 10 has_window menu
 shot 02-gear-menu-unlinked
 
+# The fake answers the first link request slowly and with a server error, so the dialog shows each of its states.
 menu_row 68
 wait_for 10 has_window "Link Veltrane"
+wait_for 10 no_window menu
+shot_window 03-link-requesting "Link Veltrane"
+wait_for 20 grep -q "POST /api/device/register -> 503" "$work/fake.log"
+sleep 1.5 # the fake logs a reply before it waits the reply's delay out
+shot_window 04-link-failed "Link Veltrane"
+link_window="$(window_id "Link Veltrane")"
+eval "$(xdotool getwindowgeometry --shell "$link_window" | sed 's/^/LINK_/')"
+link_button() { click_screen $((LINK_X + LINK_WIDTH - 93)) $((LINK_Y + LINK_HEIGHT - 43)); } # Retry, later Close
+link_button
 wait_for 10 test -s "$work/opened.txt"
-shot_window 03-link-waiting "Link Veltrane"
+shot_window 05-link-waiting "Link Veltrane"
 
 # The user confirms in the browser: the fake approves the code on the page's visit.
 exec {page}<>"/dev/tcp/127.0.0.1/$port"
@@ -153,51 +164,57 @@ printf 'GET /link?code=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r
 cat <&$page >/dev/null
 exec {page}<&-
 wait_for 20 grep -q "POST /api/device/token -> 200" "$work/fake.log"
-shot_window 04-link-linked "Link Veltrane"
-link_window="$(window_id "Link Veltrane")"
-eval "$(xdotool getwindowgeometry --shell "$link_window" | sed 's/^/LINK_/')"
-click_screen $((LINK_X + LINK_WIDTH - 93)) $((LINK_Y + LINK_HEIGHT - 43)) # "Close"
+shot_window 06-link-linked "Link Veltrane"
+link_button
 wait_for 10 no_window "Link Veltrane"
 
-# The preset arrives with the linked device's first poll: a toast, the header names it.
-wait_for 20 grep -Eq "GET /api/device/poll.* -> 200" "$work/fake.log"
-shot 05-preset-toast
+polls_at_least() { (($(grep -Ec "GET /api/device/poll.* -> 200" "$work/fake.log") >= $1)); }
+# The first preset arrives with the linked device's first poll: a toast, the header names it.
+wait_for 20 polls_at_least 1
+shot 07-preset-toast
 
 # With an editor open the program asks for the newest release; this one is newer than the build.
 wait_for 20 grep -Eq "GET /api/release/latest.* -> 200" "$work/fake.log"
-shot 06-update-notice
+shot 08-update-notice
+
+# The second preset, 7 s later, is of a tone format the program does not know.
+wait_for 20 polls_at_least 2
+shot 09-preset-failed-toast
 
 click $gear_x $gear_y
 wait_for 10 has_window menu
-shot 07-gear-menu-linked
+shot 10-gear-menu-linked
 xdotool key Escape
 wait_for 10 no_window menu || { click $gear_x $gear_y; wait_for 10 no_window menu; }
 
 click 1014 36 # TUNER
-shot 08-tuner
+shot 11-tuner
 close_overlay
 
 click 910 36 # SAVE TONE
-shot 09-save-tone
+shot 12-save-tone
+click 975 601 # its "Save Tone" button: card (620 x 486, centred) + (460, 428, 130 x 32)
+wait_for 20 grep -q "POST /api/presets/custom -> 201" "$work/fake.log"
+shot 13-save-tone-saved
 close_overlay
 
 click 706 538 # the Overdrive pedal's name under its picture
-shot 10-pedal-detail
+shot 14-pedal-detail
 close_overlay
 
 click 760 685 # the tone summary's middle column
-shot 11-signal-chain
+shot 15-signal-chain
 close_overlay
 
 click $gear_x $gear_y
 wait_for 10 has_window menu
 menu_row 42
 wait_for 10 no_window menu
-shot 12-credits
+shot 16-credits
 close_overlay
 
 # The record and review dialogs have no way in from the main view: the header keeps its REC button hidden.
-shot 13-main-linked
+shot 17-main-linked
 
 # Last, as the stop request below also has to close it: the about box.
 click $gear_x $gear_y
@@ -205,7 +222,7 @@ wait_for 10 has_window menu
 menu_row 26
 wait_for 10 has_window "About Veltrane"
 wait_for 10 no_window menu
-shot 14-about
+shot 18-about
 
 kill -TERM "$app"
 wait "$app" || { echo "screenshot-standalone: the program did not end cleanly" >&2; exit 1; }

@@ -1,11 +1,13 @@
 // The fake web service as a program, so the standalone can be tried by hand:
-//   fake_service [port] [--preset <file>] [--latest <version>]
+//   fake_service [port] [--preset <file>]... [--latest <version>] [--register-fails-once]
 // then start the standalone with VELTRANE_API=http://127.0.0.1:<port>. Opening the link page that the device link
-// shows approves the link. --preset queues the preset object (JSON) in the file for the linked device's next poll;
-// --latest names the newest release. Stops on Ctrl+C.
+// shows approves the link. Each --preset queues the preset object (JSON) in its file for one of the linked device's
+// polls, in order; --latest names the newest release; --register-fails-once answers the first link request slowly
+// and with a server error. Stops on Ctrl+C.
 #include "support/FakeService.h"
 #include "support/FakeServiceModel.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +16,20 @@
 #include <sstream>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     std::uint16_t port = 0;
-    std::string presetFile, latestVersion;
+    std::vector<std::string> presetFiles;
+    std::string latestVersion;
+    bool registerFailsOnce = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc)
-            presetFile = argv[++i];
+            presetFiles.push_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--register-fails-once") == 0)
+            registerFailsOnce = true;
         else if (std::strcmp(argv[i], "--latest") == 0 && i + 1 < argc)
             latestVersion = argv[++i];
         else
@@ -35,6 +42,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // the fake's threads inherit the mask
 
+    std::atomic<bool> registerFailed { false }; // before the service, whose threads read it until they end
     veltrane::testing::FakeService service(port);
     std::mutex printing;
     service.setTrace([&](const std::string& line) {
@@ -47,7 +55,7 @@ int main(int argc, char** argv)
     track.artistName = "House Band";
     track.bpm = 72;
     service.model().addTrack(track);
-    if (!presetFile.empty())
+    for (const auto& presetFile : presetFiles)
     {
         std::ifstream file(presetFile);
         if (!file)
@@ -59,6 +67,12 @@ int main(int argc, char** argv)
         text << file.rdbuf();
         service.model().queuePreset(text.str());
     }
+    if (registerFailsOnce)
+        service.scriptHandler("POST", "/api/device/register", [&](const veltrane::testing::RecordedRequest& request) {
+            if (!registerFailed.exchange(true))
+                return veltrane::testing::Reply::json(503, R"({"error":"unavailable"})").delayed(1500);
+            return service.model().answer(request);
+        });
     if (!latestVersion.empty())
         service.model().setLatestRelease(latestVersion, "https://veltrane.invalid/releases/" + latestVersion, "1.0.0");
 
