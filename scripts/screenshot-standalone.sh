@@ -138,24 +138,28 @@ gear_x=1502 gear_y=36
 
 shot 01-main-unlinked
 
+# Some seconds after the editor opens the program asks for the newest release; this one is newer than the build.
+wait_for 30 grep -Eq "GET /api/release/latest.* -> 200" "$work/fake.log"
+shot 02-update-notice
+
 click $gear_x $gear_y
 wait_for 10 has_window menu
-shot 02-gear-menu-unlinked
+shot 03-gear-menu-unlinked
 
 # The fake answers the first link request slowly and with a server error, so the dialog shows each of its states.
 menu_row 68
 wait_for 10 has_window "Link Veltrane"
 wait_for 10 no_window menu
-shot_window 03-link-requesting "Link Veltrane"
+shot_window 04-link-requesting "Link Veltrane"
 wait_for 20 grep -q "POST /api/device/register -> 503" "$work/fake.log"
 sleep 1.5 # the fake logs a reply before it waits the reply's delay out
-shot_window 04-link-failed "Link Veltrane"
+shot_window 05-link-failed "Link Veltrane"
 link_window="$(window_id "Link Veltrane")"
 eval "$(xdotool getwindowgeometry --shell "$link_window" | sed 's/^/LINK_/')"
 link_button() { click_screen $((LINK_X + LINK_WIDTH - 93)) $((LINK_Y + LINK_HEIGHT - 43)); } # Retry, later Close
 link_button
 wait_for 10 test -s "$work/opened.txt"
-shot_window 05-link-waiting "Link Veltrane"
+shot_window 06-link-waiting "Link Veltrane"
 
 # The user confirms in the browser: the fake approves the code on the page's visit.
 exec {page}<>"/dev/tcp/127.0.0.1/$port"
@@ -164,18 +168,14 @@ printf 'GET /link?code=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r
 cat <&$page >/dev/null
 exec {page}<&-
 wait_for 20 grep -q "POST /api/device/token -> 200" "$work/fake.log"
-shot_window 06-link-linked "Link Veltrane"
+shot_window 07-link-linked "Link Veltrane"
 link_button
 wait_for 10 no_window "Link Veltrane"
 
 polls_at_least() { (($(grep -Ec "GET /api/device/poll.* -> 200" "$work/fake.log") >= $1)); }
 # The first preset arrives with the linked device's first poll: a toast, the header names it.
 wait_for 20 polls_at_least 1
-shot 07-preset-toast
-
-# With an editor open the program asks for the newest release; this one is newer than the build.
-wait_for 20 grep -Eq "GET /api/release/latest.* -> 200" "$work/fake.log"
-shot 08-update-notice
+shot 08-preset-toast
 
 # The second preset, 7 s later, is of a tone format the program does not know.
 wait_for 20 polls_at_least 2
