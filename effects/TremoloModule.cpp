@@ -61,12 +61,11 @@ void setSampleRate(std::int32_t rateHz, EffectModuleDescriptor* handle)
     clearState(handle);
 }
 
-void processMono(std::int32_t count, const float* input, float* output, EffectModuleDescriptor* handle)
+// Advances the modulator by count samples and hands apply(i, gain) the gain of each. The modulator never looks at
+// the audio, so one run can serve any number of channels.
+template <typename ApplyGain>
+void runModulator(TremoloModule& m, std::int32_t count, ApplyGain&& apply)
 {
-    if (count <= 0)
-        return;
-    auto& m = tremolo(handle);
-
     const double depth = m.depth;
     const double wet = static_cast<double>(m.wetDry) / 100.0;
     const std::int32_t halfPeriod = tremoloHalfPeriod(m.halfRate, m.freq);
@@ -83,7 +82,6 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
 
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const double x = input[i];
         const std::int32_t position = advanceTremoloTriangle(m, halfPeriod);
         const bool cached = position >= 0 && position < kTremoloDriveCacheSize;
         double drive = cached ? m.driveCache[position] : -1.0;
@@ -99,8 +97,17 @@ void processMono(std::int32_t count, const float* input, float* output, EffectMo
         m.cell += T * drive / (cellTimeConstant(m.cell) + T);
 
         const double resistance = std::exp(kLnDarkOhms / std::log(8.5519675 * m.cell + kE));
-        output[i] = static_cast<float>(x * (1.0 - wet + wet * kDividerOhms / (resistance + kDividerOhms)));
+        apply(i, 1.0 - wet + wet * kDividerOhms / (resistance + kDividerOhms));
     }
+}
+
+void processMono(std::int32_t count, const float* input, float* output, EffectModuleDescriptor* handle)
+{
+    if (count <= 0)
+        return;
+    runModulator(tremolo(handle), count, [input, output](std::int32_t i, double gain) {
+        output[i] = static_cast<float>(static_cast<double>(input[i]) * gain);
+    });
 }
 
 std::int32_t registerVariables(const ModuleRegistrar& registrar)
@@ -136,6 +143,18 @@ std::int32_t advanceTremoloTriangle(TremoloModule& m, std::int32_t halfPeriod)
     m.direction = m.count < limit ? 1 : -1;
     m.count += m.direction;
     return m.count;
+}
+
+bool processTremoloPair(EffectModuleDescriptor* handle, std::int32_t count, float* left, float* right)
+{
+    if (handle == nullptr || handle->processMono != processMono)
+        return false;
+    if (count > 0)
+        runModulator(tremolo(handle), count, [left, right](std::int32_t i, double gain) {
+            left[i] = static_cast<float>(static_cast<double>(left[i]) * gain);
+            right[i] = static_cast<float>(static_cast<double>(right[i]) * gain);
+        });
+    return true;
 }
 
 EffectModuleDescriptor* makeTremoloModule()

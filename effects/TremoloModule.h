@@ -42,6 +42,11 @@ EffectModuleDescriptor* makeTremoloModule();
 // Half period of the triangle for a rate: trunc((fs / 2) / f), never below 1.
 std::int32_t tremoloHalfPeriod(double halfRate, float freq);
 
+// Runs one tremolo instance over two channels in place, each getting what an instance of its own, created and set
+// alike, would give it: the lamp and the cell never hear the audio. False (and nothing done) when the handle is not
+// a tremolo.
+bool processTremoloPair(EffectModuleDescriptor* handle, std::int32_t count, float* left, float* right);
+
 // Advances the triangle by one sample and returns its new count.
 std::int32_t advanceTremoloTriangle(TremoloModule& m, std::int32_t halfPeriod);
 } // namespace veltrane::fx

@@ -1,7 +1,7 @@
 #pragma once
 
-// The eight channels of the hall reverb's feedback delay network and where their delay lines sit in the module's
-// inline memory.
+// The eight channels of the hall reverb's feedback delay network and the room their delay lines take in the
+// module's inline memory.
 
 #include <cstdint>
 
@@ -32,8 +32,8 @@ inline constexpr ZitaRev1ChannelSpec kZitaRev1Channels[8] = {
 
 constexpr std::uint32_t kZitaRev1PreDelayLimit = 8192;
 
-// A line must be longer than the longest delay read from it: a delay equal to the length would read the slot just
-// written. Every limit is a power of two, so this is twice the limit.
+// The pre-delay, whose delay a control moves, is a power of two longer than its longest delay (a delay equal to the
+// length would read the slot just written). Every limit is a power of two, so this is twice the limit.
 constexpr std::uint32_t zitaRev1LineLength(std::uint32_t limit)
 {
     std::uint32_t length = 1;
@@ -44,34 +44,16 @@ constexpr std::uint32_t zitaRev1LineLength(std::uint32_t limit)
 
 constexpr std::uint32_t kZitaRev1PreDelayLength = zitaRev1LineLength(kZitaRev1PreDelayLimit);
 
-struct ZitaRev1LineLayout
+// Each line is exactly one longer than its delay, so the slot read is the one written next: the write cursor finds
+// the cache line the read cursor has just brought in, and the lines together take no more memory than the sound
+// they hold. This is room for every line at its limit.
+constexpr std::uint32_t zitaRev1LineStorage()
 {
-    std::uint32_t feedbackOffset[8];
-    std::uint32_t allpassOffset[8];
-    std::uint32_t feedbackMask[8]; // line length - 1
-    std::uint32_t allpassMask[8];
-    std::uint32_t total;
-};
-
-constexpr ZitaRev1LineLayout zitaRev1LineLayout()
-{
-    ZitaRev1LineLayout layout{};
-    std::uint32_t offset = 0;
-    for (int k = 0; k < 8; ++k)
-    {
-        layout.feedbackOffset[k] = offset;
-        layout.feedbackMask[k] = zitaRev1LineLength(kZitaRev1Channels[k].feedbackLimit) - 1;
-        offset += layout.feedbackMask[k] + 1;
-    }
-    for (int k = 0; k < 8; ++k)
-    {
-        layout.allpassOffset[k] = offset;
-        layout.allpassMask[k] = zitaRev1LineLength(kZitaRev1Channels[k].allpassLimit) - 1;
-        offset += layout.allpassMask[k] + 1;
-    }
-    layout.total = offset;
-    return layout;
+    std::uint32_t total = 0;
+    for (const auto& line : kZitaRev1Channels)
+        total += line.feedbackLimit + 1 + line.allpassLimit + 1;
+    return total;
 }
 
-inline constexpr ZitaRev1LineLayout kZitaRev1Layout = zitaRev1LineLayout();
+inline constexpr std::uint32_t kZitaRev1LineStorage = zitaRev1LineStorage();
 } // namespace veltrane::fx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace veltrane::fx
@@ -20,6 +21,14 @@ constexpr double kWetScale = 0.37;
 std::uint32_t samplesOf(double seconds, double rate)
 {
     return static_cast<std::uint32_t>(std::floor(seconds * rate + 0.5));
+}
+
+// Writes the newest sample of a line one longer than its delay and returns the one written delay samples before.
+inline double writeAndRead(double* line, std::uint32_t length, std::uint32_t& position, double value)
+{
+    line[position] = value;
+    position = position + 1 == length ? 0 : position + 1;
+    return line[position];
 }
 
 std::uint32_t cappedDelay(double samples, std::uint32_t limit)
@@ -48,12 +57,24 @@ void setZitaRev1SampleRate(ZitaRev1State& state, std::int32_t rateHz)
         state.feedbackDelay[k] = cappedDelay(total - allpass, line.feedbackLimit);
         state.allpassDelay[k] = cappedDelay(allpass - 1.0, line.allpassLimit);
     }
+    std::uint32_t delays[16];
+    std::copy(std::begin(state.feedbackDelay), std::end(state.feedbackDelay), delays);
+    std::copy(std::begin(state.allpassDelay), std::end(state.allpassDelay), delays + 8);
+    std::uint32_t start = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        state.lineStart[k] = start;
+        state.lineLength[k] = delays[k] + 1;
+        start += delays[k] + 1;
+    }
     clearZitaRev1State(state);
 }
 
 void clearZitaRev1State(ZitaRev1State& state)
 {
     state.counter = 0;
+    for (auto& position : state.linePosition)
+        position = 0;
     state.mix = 0.0;
     state.levelDb = 0.0;
     for (int k = 0; k < 8; ++k)
@@ -141,6 +162,14 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
     RegaliaMitraState eq1State[2] = {state.eq1[0], state.eq1[1]};
     RegaliaMitraState eq2State[2] = {state.eq2[0], state.eq2[1]};
     double* const lines = state.lines;
+    double* line[16];
+    std::uint32_t lineLength[16], position[16];
+    for (int k = 0; k < 16; ++k)
+    {
+        line[k] = lines + state.lineStart[k];
+        lineLength[k] = state.lineLength[k];
+        position[k] = state.linePosition[k];
+    }
     double* const preDelayLines[2] = {state.preDelay[0], state.preDelay[1]};
 
     for (std::int32_t i = 0; i < count; ++i)
@@ -179,12 +208,9 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
         {
-            const auto& line = kZitaRev1Channels[k];
-            double* feedbackLine = lines + kZitaRev1Layout.feedbackOffset[k];
-            const std::uint32_t feedbackMask = kZitaRev1Layout.feedbackMask[k];
-            feedbackLine[counter & feedbackMask] = feed[k];
-            diffuserInput[k] = feedbackLine[(counter - state.feedbackDelay[k]) & feedbackMask]
-                               + line.inputSign * delayedInput[line.inputSide];
+            const auto& channel = kZitaRev1Channels[k];
+            diffuserInput[k] = writeAndRead(line[k], lineLength[k], position[k], feed[k])
+                               + channel.inputSign * delayedInput[channel.inputSide];
         }
 
         double w[8];
@@ -198,10 +224,7 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
         {
-            double* allpassLine = lines + kZitaRev1Layout.allpassOffset[k];
-            const std::uint32_t allpassMask = kZitaRev1Layout.allpassMask[k];
-            allpassLine[counter & allpassMask] = w[k];
-            allpassHeld[k] = allpassLine[(counter - state.allpassDelay[k]) & allpassMask];
+            allpassHeld[k] = writeAndRead(line[8 + k], lineLength[8 + k], position[8 + k], w[k]);
         }
 
         // 8 x 8 Hadamard matrix as two butterfly stages over pair sums and pair differences.
@@ -232,6 +255,8 @@ void processZitaRev1(ZitaRev1State& state, std::int32_t count, const float* inpu
 
     state.mix = mix;
     state.levelDb = levelDb;
+    for (int k = 0; k < 16; ++k)
+        state.linePosition[k] = position[k];
     for (int k = 0; k < 8; ++k)
     {
         state.crossover[k] = crossover[k];

@@ -2,7 +2,7 @@
 
 // The hall reverb: an eight-channel feedback delay network with an all-pass diffuser per channel, a Hadamard
 // feedback matrix, two-band decay with high-frequency damping, a pre-delay, two peaking equalisers on the wet output
-// and a dry/wet mix. Every delay line lives inside the state (close to 2 MB), so nothing is allocated after creation.
+// and a dry/wet mix. Every delay line lives inside the state (about 1 MB), so nothing is allocated after creation.
 
 #include "effects/RegaliaMitraPeak.h"
 #include "effects/ZitaRev1Channels.h"
@@ -39,10 +39,16 @@ struct ZitaRev1State
     double decayExponent[8] = {};      // loop length * ln 1000 / fs
     std::uint32_t feedbackDelay[8] = {}; // samples, capped at the channel's limit
     std::uint32_t allpassDelay[8] = {};
+    // Where each line starts in `lines` and its length (its delay + 1): the eight feedback lines, then the eight
+    // diffuser lines.
+    std::uint32_t lineStart[16] = {};
+    std::uint32_t lineLength[16] = {};
 
-    // Audio state. The counter is unsigned so it wraps instead of overflowing; 2^32 is a multiple of every line
-    // length, so masked indices stay continuous across the wrap.
+    // Audio state. The pre-delay's counter is unsigned so it wraps instead of overflowing; 2^32 is a multiple of the
+    // line's length, so masked indices stay continuous across the wrap.
     std::uint32_t counter = 0;
+    std::uint32_t linePosition[16] = {}; // the slot each line writes next; the one after it is read
+
     double mix = 0.0;
     double levelDb = 0.0;
     double crossover[8] = {};   // low part of each loop signal
@@ -54,7 +60,7 @@ struct ZitaRev1State
     RegaliaMitraState eq2[2];
 
     double preDelay[2][kZitaRev1PreDelayLength] = {};
-    double lines[kZitaRev1Layout.total] = {};
+    double lines[kZitaRev1LineStorage] = {};
 };
 
 // Stores the rate constants (rate clamped to 1..192000 Hz) and zeroes all lines and state.

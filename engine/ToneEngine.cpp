@@ -1,5 +1,6 @@
 #include "engine/ToneEngine.h"
 
+#include "effects/TremoloModule.h"
 #include "engine/BuiltInModels.h"
 #include "engine/GainStaging.h"
 #include "engine/MakeupGain.h"
@@ -245,6 +246,15 @@ void ToneEngine::runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float
     runMonoPedal(leftSlot, rightSlot, left, right, numSamples);
 }
 
+// The two tremolo instances are created, set and run together, and their modulators never hear the audio: the
+// left one's gains serve both channels, however much the channels differ. The right instance idles meanwhile.
+void ToneEngine::runTremolo(float* left, float* right, int numSamples) noexcept
+{
+    if (sharedChannelRunEnabled && fx::processTremoloPair(modules.instance(tremoloLeftSlot), numSamples, left, right))
+        return;
+    runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, numSamples);
+}
+
 // The flanger's and the phaser's own mixes stay at 0; the engine blends them with the dry signal, over the first
 // maxBlockSize samples of a longer block. Without a module the stage passes audio untouched.
 void ToneEngine::runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
@@ -284,9 +294,8 @@ void ToneEngine::runEffectChain(float* left, float* right, int n) noexcept
     if (fx.univibe.on)
         univibe.process(left, right, n);
 
-    // Past the stereo pedals the channels mostly differ, and a right tremolo resumed out of phase would be heard.
     if (fx.tremolo.on)
-        runMonoPedal(tremoloLeftSlot, tremoloRightSlot, left, right, n);
+        runTremolo(left, right, n);
 
     if (fx.rotary.on)
         rotary.process(left, right, n);

@@ -45,8 +45,8 @@ public:
     // While both slots hold the same model and the channels arrive identical (as the processor's input selection
     // makes them), the right channel takes the left model's output instead of running its own model; so do the
     // filters after the models and each per-channel pedal before the chorus, while their two sides have only ever
-    // been fed the same samples. The output
-    // is bit-identical; switching it off is for comparisons.
+    // been fed the same samples; and the left tremolo's gains serve both channels. The output is bit-identical;
+    // switching it off is for comparisons, before audio runs (a right tremolo resumed later would be out of phase).
     void setSharedChannelRunEnabled(bool enabled) noexcept { sharedChannelRunEnabled = enabled; }
 
     std::uint8_t getBuiltAmpModel() const noexcept { return builtAmpModel; }
@@ -72,6 +72,7 @@ private:
     void runMonoPedal(int leftSlot, int rightSlot, float* left, float* right, int numSamples) noexcept;
     void runMonoPedalOnSharedChannels(int leftSlot, int rightSlot, float* left, float* right,
                                       int numSamples) noexcept;
+    void runTremolo(float* left, float* right, int numSamples) noexcept;
     void runStereoPedalWithEngineMix(int slot, DryMixBuffer& dryCopy, float mix, float* left, float* right,
                                      int numSamples) noexcept;
 

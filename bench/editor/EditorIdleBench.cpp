@@ -1,6 +1,6 @@
 // The editor's cost at rest: message-thread CPU per second with the editor open at 1520 x 800 in a real window on a
-// private Xvfb screen while a stand-in audio thread keeps the meter values moving, and the cost of one frame (the
-// whole editor painted into an image, and one full repaint of the real window).
+// private Xvfb screen while a stand-in audio thread keeps the meter values moving, that CPU per paint pass of the
+// window, and the cost of one frame (the whole editor painted into an image, and one full repaint of the real window).
 //
 //   editor_idle_bench [seconds]   (default 10)
 #include "PrivateScreen.h"
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -94,10 +95,13 @@ Stats timeRuns(int runs, F&& run)
     return { ms[ms.size() / 2], sum / (double) ms.size() };
 }
 
-// Message-thread CPU, in ms per second of wall time, while the framework's loop runs undisturbed.
-double loopCostMsPerSecond(double seconds)
+// Message-thread CPU, in ms per second of wall time, while the framework's loop runs undisturbed. `onStart`, when
+// given, runs once the loop has settled, just before the measured time.
+double loopCostMsPerSecond(double seconds, const std::function<void()>& onStart = {})
 {
     testing::runMessageLoopFor(500); // settle first
+    if (onStart)
+        onStart();
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
     testing::runMessageLoopFor((int) (seconds * 1000.0));
@@ -181,17 +185,28 @@ int main(int argc, char** argv)
         editor->addToDesktop(0);
         editor->setVisible(true);
         testing::runMessageLoopFor(1000); // mapped, first paint done
-        PaintCounter corner, middle;
+        PaintCounter corner, middle, anyArea;
         editor->addAndMakeVisible(corner);
         editor->addAndMakeVisible(middle);
         corner.setBounds(0, 0, 1, 1);
         middle.setBounds(760, 400, 1, 1);
-        testing::runMessageLoopFor(200);
-        const int paintsBefore = corner.count + middle.count;
-        report("the editor at 1520 x 800, meters moving:", loopCostMsPerSecond(seconds));
+        // Transparent over the whole window: painted once in every paint pass, whatever part of the window it covers.
+        anyArea.setInterceptsMouseClicks(false, false);
+        editor->addAndMakeVisible(anyArea);
+        anyArea.setBounds(editor->getLocalBounds());
+        int paintsBefore = 0, passesBefore = 0;
+        const double msPerSecond = loopCostMsPerSecond(seconds, [&] {
+            paintsBefore = corner.count + middle.count;
+            passesBefore = anyArea.count;
+        });
+        report("the editor at 1520 x 800, meters moving:", msPerSecond);
         std::printf("full-window repaints while idle: %d\n", corner.count + middle.count - paintsBefore);
+        const int passes = anyArea.count - passesBefore;
+        std::printf("paint passes of any area: %d in %.0f s = %.1f per second; message-thread CPU per pass: %.3f ms\n",
+                    passes, seconds, passes / seconds, passes > 0 ? msPerSecond * seconds / passes : 0.0);
         editor->removeChildComponent(&corner);
         editor->removeChildComponent(&middle);
+        editor->removeChildComponent(&anyArea);
 
         reportFrames(*editor);
         processor.editorBeingDeleted(editor.get());

@@ -1,3 +1,4 @@
+#include "AudioThread.h"
 #include "ProcessorRun.h"
 #include "Sections.h"
 
@@ -83,17 +84,7 @@ void tunerSection(const Options& o, const cpu_set_t* looseMask)
 
         const int count = blockCount(seconds, rate, block);
         BlockTimer timer(rate, block, count);
-        const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1.0e9 * block / rate));
-        auto deadline = std::chrono::steady_clock::now();
-        for (int k = 0; k < count; ++k)
-        {
-            player.nextInput();
-            timer.begin();
-            player.process();
-            timer.end();
-            deadline += period;
-            std::this_thread::sleep_until(deadline);
-        }
+        playPaced(player, timer, rate, count);
         const auto s = timer.stats();
         const double detectorCpu =
             listening ? static_cast<double>(threadCpuNanoseconds(detector) - detectorStart) * 1.0e-9 / s.audioSeconds

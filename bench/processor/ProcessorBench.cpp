@@ -4,10 +4,11 @@
 //   --seconds S        audio per measurement (default 60)
 //   --rates R,R        sample rates (default 44100,48000)
 //   --blocks B,B       block sizes (default 64,128,512,2048)
-//   --sections LIST    any of steady,pedals,switch,meters,tuner (default all)
+//   --sections LIST    any of steady,pedals,switch,meters,tuner (default all) and editor,record (only when named)
 //   --configs LIST     steady blocks of: defaults, all (the gate and every pedal on); default both
 //   --rounds N         split each measurement into N rounds taken in turn with the others (default 6)
-//   --cpu N            pin the measuring thread to core N (the tuner's thread is let loose again)
+//   --cpu N            pin the measuring thread to core N (the tuner's thread is let loose again; editor and record
+//                      measure on an audio thread of their own on core N, the message thread and the rest run loose)
 // Prints Markdown tables. Figures: CPU seconds per second of audio (the share of one core) and the 99th-percentile
 // block time against the block period.
 
@@ -41,6 +42,7 @@ int run(int argc, char** argv)
     const Options o = parseOptions(argc, argv);
     const int models[] = { measuredAmpModel, otherAmpModel };
     const auto home = prepareEnvironment(models, 2);
+    const auto screen = o.wants("editor") ? openEditorScreen() : nullptr;
     juce::ScopedJuceInitialiser_GUI juce;
 
     cpu_set_t loose;
@@ -68,6 +70,10 @@ int run(int argc, char** argv)
         metersSection(o);
     if (o.wants("tuner"))
         tunerSection(o, o.cpu >= 0 && haveMask ? &loose : nullptr);
+    if (o.wants("editor"))
+        editorSection(o, o.cpu >= 0 && haveMask ? &loose : nullptr, screen != nullptr);
+    if (o.wants("record"))
+        recordSection(o, o.cpu >= 0 && haveMask ? &loose : nullptr);
 
     std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     removeEnvironment(home);

@@ -2,6 +2,7 @@
 
 #include "BenchOptions.h"
 
+#include <memory>
 #include <sched.h>
 
 namespace veltrane::bench
@@ -18,4 +19,13 @@ void switchSection(const Options& o);
 void metersSection(const Options& o);
 // The tuner listening, paced at real time. looseMask, when given, is where the detector thread may run.
 void tunerSection(const Options& o, const cpu_set_t* looseMask);
+
+// The private X screen the editor section opens its windows on; null when it could not be started. Must be opened
+// before the framework starts.
+std::shared_ptr<void> openEditorScreen();
+// The steady blocks on a pinned audio thread, without and with the editor open, in turn. looseMask, when given, is
+// where the message thread and the helper threads run meanwhile.
+void editorSection(const Options& o, const cpu_set_t* looseMask, bool screenOpen);
+// A take being recorded, with and without the backing track and clicks, against no take, paced at real time.
+void recordSection(const Options& o, const cpu_set_t* looseMask);
 } // namespace veltrane::bench

@@ -1,8 +1,9 @@
 #pragma once
 
-// Inner loops of every model, compiled twice from kernels_impl.h: once for any x86-64 (SSE2) and once for AVX2,
-// picked at run time. Both use the same operations in the same order per output value (no fused multiply-add, no
-// reassociation), so they give bit-identical results and the output does not depend on the CPU.
+// Inner loops of every model, compiled twice from kernels_impl.h: once for any x86-64 (SSE2) and once for AVX2 with
+// FMA, picked at run time. Both use the same operations in the same order per output value (no reassociation, and
+// fused multiply-adds only where the product is exact), so they give bit-identical results and the output does not
+// depend on the CPU.
 //
 // Matrices are row-major. "Rows" of data are n contiguous frames, rows `stride` floats apart.
 
@@ -73,6 +74,8 @@ struct Kernels {
     // Activations in place. tanh, sigmoid and exp are correctly rounded float results in all but rare cases
     // (computed in double precision), which is what a float libm gives to within an ulp.
     void (*tanh)(float* x, int n);
+    // The same results by the path with the shorter dependency chain for lanes below 1 (as the LSTM uses it).
+    void (*tanhShortChain)(float* x, int n);
     void (*sigmoid)(float* x, int n); // 1 / (1 + exp(-x)) in float, exp(-x) rounded to float first
     void (*silu)(float* x, int n);    // x * sigmoid(x)
     void (*fastTanh)(float* x, int n);
@@ -84,7 +87,7 @@ struct Kernels {
 // The kernels for this CPU; the first call picks them.
 const Kernels& kernels();
 
-// Both variants, for tests that compare them. avx2Kernels() is null when the CPU lacks AVX2.
+// Both variants, for tests that compare them. avx2Kernels() is null when the CPU lacks AVX2 or FMA.
 const Kernels& genericKernels();
 const Kernels* avx2Kernels();
 

@@ -1,4 +1,4 @@
-// Compiled with -mavx2 (see nam/CMakeLists.txt); only called after a CPU check.
+// Compiled with -mavx2 -mfma (see nam/CMakeLists.txt); only called after a CPU check.
 #include "nam/detail/kernels.h"
 
 #include <immintrin.h>

@@ -17,7 +17,7 @@ const Kernels* avx2Kernels()
 {
 #if defined(NAM_HAVE_AVX2_KERNELS)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return &avx2::table();
 #endif
     return nullptr;

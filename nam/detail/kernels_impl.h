@@ -14,6 +14,6 @@ namespace {
 
 const Kernels& table()
 {
-    static const Kernels k = {dense, denseTail, denseColumns, addBias, add, multiply, film, blend, scale, tanhKernel, sigmoid, silu, fastTanh, lstm};
+    static const Kernels k = {dense, denseTail, denseColumns, addBias, add, multiply, film, blend, scale, tanhKernel, tanhShortChain, sigmoid, silu, fastTanh, lstm};
     return k;
 }

@@ -77,35 +77,17 @@ inline vf truncLanes(vf y)
 // tanh through expm1, specialised to the arguments tanh passes it (v = -2|x| for |x| < 1, else 2|x| with |x| <= 22).
 // In that domain the reduction's k is 0, -1, -2, -3 or 3..63; the shortcuts of the scalar code for tiny, huge and
 // non-finite inputs are covered by the general path and by clamping |x| to 22. Checked against tanhf on every
-// float input (tests/nam/KernelTest.cpp samples them; an exhaustive run over all 2^32 agreed).
-inline vf tanhLanes(vf x)
+// float input (tests/nam/KernelTest.cpp samples them; bench/nam/nam_tanh_check runs all 2^32).
+namespace tanhf_detail {
+
+constexpr float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
+
+// The rest of expm1(v) after the reduction v = k ln2 + r (c: the reduction's rounding error), then tanh from it, for
+// lanes with |x| >= 1 (`large`) or below; nearZero lanes have k = 0, nearOne lanes k = -1.
+inline vf finish(vf r, vf c, vi k, vi large, vi nearZero, vi nearOne, vu sign)
 {
-    const float ln2Hi = 6.9313812256e-01f, ln2Lo = 9.0580006145e-06f, invLn2 = 1.4426950216e+00f;
     const float Q1 = -3.3333335072e-02f, Q2 = 1.5873016091e-03f, Q3 = -7.9365076090e-05f, Q4 = 4.0082177293e-06f,
                 Q5 = -2.0109921195e-07f;
-    const vi ix = (vi)(toBits(x) & 0x7fffffffu);
-    const vu sign = toBits(x) & 0x80000000u;
-    // min(22, NaN) is NaN, so NaN runs through and stays NaN.
-#if NAM_KERNEL_AVX2
-    const vf ax = _mm256_min_ps(splat(22.0f), fromBits((vu)ix));
-#else
-    const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
-#endif
-    // Written as the one compare AVX2 has for integers (greater than), with the constant on the right side.
-    const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
-    const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
-    const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
-    const vf v = ax * selectf(large, splat(2.0f), splat(-2.0f));
-
-    vf tf = truncLanes(v * invLn2 + selectf(large, splat(0.5f), splat(-0.5f)));
-    tf = selectf(nearOne, splat(-1.0f), tf);
-    tf = selectf(nearZero, splat(0.0f), tf);
-    const vi k = truncToInt(tf);
-    const vf hi = v - tf * ln2Hi;
-    const vf lo = tf * ln2Lo;
-    const vf r = hi - lo;
-    const vf c = (hi - r) - lo;
-
     const vf hfx = r * 0.5f;
     const vf hxs = r * hfx;
     const vf r1 = 1.0f + hxs * (Q1 + hxs * (Q2 + hxs * (Q3 + hxs * (Q4 + hxs * Q5))));
@@ -128,14 +110,148 @@ inline vf tanhLanes(vf x)
     return fromBits(toBits(selectf(large, 1.0f - q, q)) ^ sign);
 }
 
+} // namespace tanhf_detail
+
+inline bool sameLanes(vi a, vi b)
+{
+#if NAM_KERNEL_AVX2
+    return _mm256_movemask_epi8((__m256i)(a == b)) == -1;
+#else
+    return _mm_movemask_epi8((__m128i)(a == b)) == 0xffff;
+#endif
+}
+
+inline bool anyLane(vi mask)
+{
+#if NAM_KERNEL_AVX2
+    return !_mm256_testz_si256((__m256i)mask, (__m256i)mask);
+#else
+    return _mm_movemask_epi8((__m128i)mask) != 0;
+#endif
+}
+
+// Two ways to shorten the dependency chain (what the LSTM waits on) by about a tenth, with the same results:
+// - kBelowOne: when no lane has |x| >= 1, k comes from comparisons instead of the rounding;
+// - kGuess: otherwise `guess` holds the k of each lane's previous input, which an LSTM's state seldom leaves from
+//   one sample to the next: with the guess right the chain skips the rounding; wrong, k is taken as found and
+//   becomes the next guess.
+template <bool kBelowOne, bool kGuess>
+inline vf tanhLanesT(vf x, vi& guess)
+{
+    using namespace tanhf_detail;
+    const vi ix = (vi)(toBits(x) & 0x7fffffffu);
+    const vu sign = toBits(x) & 0x80000000u;
+    // Written as the one compare AVX2 has for integers (greater than), with the constant on the right side.
+    const vi large = ix > 0x3f7fffff;              // |x| >= 1: v = 2|x|
+    const vi nearZero = splati(0x3e317219) > ix;   // |v| <= ln2 / 2: k = 0
+    const vi nearOne = splati(0x3f051592) > ix;    // |v| < 1.5 ln2: k = -1 (v is negative there)
+    if (kBelowOne && !anyLane(large)) {
+        // Below 1, k is 0, -1, then -2 up to the input 0x3f5dce9e and -3 from there; tf ln2Hi is exact.
+        const vf v = fromBits((vu)ix) * -2.0f;
+        const vi minusThree = ix > 0x3f5dce9d;
+        const vf tfHi = selectf(nearZero, splat(0.0f),
+                                selectf(nearOne, splat(-1.0f * ln2Hi),
+                                        selectf(minusThree, splat(-3.0f * ln2Hi), splat(-2.0f * ln2Hi))));
+        const vf lo = selectf(nearZero, splat(0.0f),
+                              selectf(nearOne, splat(-1.0f * ln2Lo),
+                                      selectf(minusThree, splat(-3.0f * ln2Lo), splat(-2.0f * ln2Lo))));
+        const vi k = selecti(nearZero, splati(0), selecti(nearOne, splati(-1), selecti(minusThree, splati(-3), splati(-2))));
+        const vf hi = v - tfHi;
+        const vf r = hi - lo;
+        return finish(r, (hi - r) - lo, k, splati(0), nearZero, nearOne, sign);
+    }
+    // min(22, NaN) is NaN, so NaN runs through and stays NaN.
+#if NAM_KERNEL_AVX2
+    const vf ax = _mm256_min_ps(splat(22.0f), fromBits((vu)ix));
+#else
+    const vf ax = _mm_min_ps(splat(22.0f), fromBits((vu)ix));
+#endif
+    const vf two = selectf(large, splat(2.0f), splat(-2.0f));
+    const vf v = ax * two;
+
+    // v invLn2 + 1/2 as (ax invLn2) 2 + 1/2: doubling is exact, so it rounds alike.
+    vf tf = truncLanes(mulAddExact(ax * invLn2, two, selectf(large, splat(0.5f), splat(-0.5f))));
+    tf = selectf(nearOne, splat(-1.0f), tf);
+    tf = selectf(nearZero, splat(0.0f), tf);
+    const vi k = truncToInt(tf);
+    if (kGuess && __builtin_expect(sameLanes(k, guess), 1)) {
+        const vf tg = __builtin_convertvector(guess, vf);
+        const vf hi = mulAddExact(tg, splat(-ln2Hi), v);
+        const vf lo = tg * ln2Lo;
+        const vf r = hi - lo;
+        return finish(r, (hi - r) - lo, guess, large, nearZero, nearOne, sign);
+    }
+    if (kGuess)
+        guess = k;
+    // tf ln2Hi is exact (tf has at most 6 bits, ln2Hi 17).
+    const vf hi = mulAddExact(tf, splat(-ln2Hi), v);
+    const vf lo = tf * ln2Lo;
+    const vf r = hi - lo;
+    return finish(r, (hi - r) - lo, k, large, nearZero, nearOne, sign);
+}
+
+inline vf tanhLanes(vf x)
+{
+    vi unused = splati(0);
+    return tanhLanesT<false, false>(x, unused);
+}
+
+// exp(-x) in float for the lower half of the lanes, as sigmoidLanes computes it.
+inline __m128 expNegLowHalf(vf x)
+{
+#if NAM_KERNEL_AVX2
+    return _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_castps256_ps128((__m256)-x))));
+#else
+    return _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd((__m128)-x)));
+#endif
+}
+
+// sigmoidLanes of the lower halves of a and b, in the lower and upper half: for units that fill half a vector.
+inline vf sigmoidLowHalves(vf a, vf b)
+{
+#if NAM_KERNEL_AVX2
+    const vf e = (vf)_mm256_set_m128(expNegLowHalf(b), expNegLowHalf(a));
+#else
+    const vf e = (vf)_mm_movelh_ps(expNegLowHalf(a), expNegLowHalf(b));
+#endif
+    return 1.0f / (1.0f + e);
+}
+
+// sigmoidLanes of the lower half of a (the upper half is 1/2).
+inline vf sigmoidLowHalf(vf a)
+{
+#if NAM_KERNEL_AVX2
+    const vf e = (vf)_mm256_set_m128(_mm_set1_ps(1.0f), expNegLowHalf(a));
+#else
+    const vf e = (vf)_mm_movelh_ps(expNegLowHalf(a), _mm_set1_ps(1.0f));
+#endif
+    return 1.0f / (1.0f + e);
+}
+
+// The upper half of v moved to the lower half.
+inline vf upperHalf(vf v)
+{
+#if NAM_KERNEL_AVX2
+    return (vf)_mm256_permute2f128_ps((__m256)v, (__m256)v, 0x11);
+#else
+    return (vf)_mm_movehl_ps((__m128)v, (__m128)v);
+#endif
+}
+
 // 1 / (1 + exp(-x)) in float.
 inline vf sigmoidLanes(vf x)
 {
-    float tmp[VF];
-    storef(tmp, -x);
-    for (int h = 0; h < VF; h += VD)
-        storeAsFloat(tmp + h, expfLanes(loadAsDouble(tmp + h)));
-    return 1.0f / (1.0f + loadf(tmp));
+    const vf m = -x;
+#if NAM_KERNEL_AVX2
+    const __m128 lo = _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_castps256_ps128((__m256)m))));
+    const __m128 hi = _mm256_cvtpd_ps((__m256d)expfLanes((vd)_mm256_cvtps_pd(_mm256_extractf128_ps((__m256)m, 1))));
+    const vf e = (vf)_mm256_set_m128(hi, lo);
+#else
+    const __m128 lo = _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd((__m128)m)));
+    const __m128 hi = _mm_cvtpd_ps((__m128d)expfLanes((vd)_mm_cvtps_pd(_mm_movehl_ps((__m128)m, (__m128)m))));
+    const vf e = (vf)_mm_movelh_ps(lo, hi);
+#endif
+    return 1.0f / (1.0f + e);
 }
 
 template <typename F>
@@ -174,6 +290,13 @@ void tanhKernel(float* x, int n)
         storef(x + t + 3 * VF, d);
     }
     mapLanes(x + t, n - t, [](vf v) { return tanhLanes(v); });
+}
+
+// Each vector guesses the k of the one before.
+void tanhShortChain(float* x, int n)
+{
+    vi guess = splati(0);
+    mapLanes(x, n, [&guess](vf v) { return tanhLanesT<true, true>(v, guess); });
 }
 
 void silu(float* x, int n)

@@ -67,3 +67,13 @@ inline vi splati(int s)
 inline vf fromBits(vu u) { return (vf)u; }
 inline vu toBits(vf f) { return (vu)f; }
 
+
+// a * b + c for a product that is exact, so that fusing it changes no result (the AVX2 variant has FMA).
+inline vf mulAddExact(vf a, vf b, vf c)
+{
+#if NAM_KERNEL_AVX2
+    return (vf)_mm256_fmadd_ps((__m256)a, (__m256)b, (__m256)c);
+#else
+    return a * b + c;
+#endif
+}

@@ -1,5 +1,7 @@
 #include "effects/TremoloModule.h"
 
+#include "effects/ChorusModule.h"
+
 #include "EffectTestSignals.h"
 #include "ModuleConformance.h"
 #include "ModuleTestHost.h"
@@ -304,6 +306,47 @@ TEST(TremoloModule, DryWetBlendsTheInputWithTheTremolo)
     const auto blend = render(25.0f);
     for (std::size_t n = 0; n < input.size(); ++n)
         ASSERT_NEAR(blend[n], 0.75f * input[n] + 0.25f * full[n], 1e-6f) << n;
+}
+// One instance run over two different channels gives each exactly what an instance of its own gives it, across
+// blocks of odd lengths and a change of settings between blocks.
+TEST(TremoloModule, PairRunEqualsAnInstancePerChannel)
+{
+    const auto left = testing::noise(30000, 41);
+    const auto right = testing::noise(30000, 42);
+    ModuleTestHost pair(makeTremoloModule, 48000), alone(makeTremoloModule, 48000), other(makeTremoloModule, 48000);
+    auto pairLeft = left, pairRight = right, aloneLeft = left, otherRight = right;
+
+    const std::size_t lengths[] = {1, 127, 4096, 3, 9000};
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < left.size(); ++k)
+    {
+        const std::size_t n = std::min(lengths[k % 5], left.size() - at);
+        if (k == 3)
+            for (auto* host : {&pair, &alone, &other})
+            {
+                host->set("tremolo.depth", 0.9f);
+                host->set("tremolo.freq", 11.0f);
+                host->set("tremolo.wet_dry", 70.0f);
+            }
+        ASSERT_TRUE(processTremoloPair(pair.module, static_cast<std::int32_t>(n), pairLeft.data() + at,
+                                       pairRight.data() + at));
+        alone.process(aloneLeft, at, n);
+        other.process(otherRight, at, n);
+        at += n;
+    }
+    EXPECT_EQ(pairLeft, aloneLeft);
+    EXPECT_EQ(pairRight, otherRight);
+    EXPECT_NE(pairLeft, left) << "the tremolo never moved";
+}
+
+TEST(TremoloModule, PairRunRefusesAnotherModule)
+{
+    ModuleTestHost chorus(makeChorusModule, 48000);
+    std::vector<float> left(64, 0.5f), right(64, 0.25f);
+    EXPECT_FALSE(processTremoloPair(chorus.module, 64, left.data(), right.data()));
+    EXPECT_FALSE(processTremoloPair(nullptr, 64, left.data(), right.data()));
+    EXPECT_EQ(left, std::vector<float>(64, 0.5f));
+    EXPECT_EQ(right, std::vector<float>(64, 0.25f));
 }
 } // namespace
 } // namespace veltrane::fx
