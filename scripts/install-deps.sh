@@ -13,7 +13,7 @@ packages=(
     libgtk-3-dev libxtst-dev
     googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick xdotool
     fonts-dejavu-core fonts-dejavu-extra
     jackd2
     libsecret-1-dev libsecret-tools gnome-keyring dbus libglib2.0-bin

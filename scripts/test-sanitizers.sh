@@ -54,9 +54,9 @@ run_tests() {
         TSAN_OPTIONS="$tsan_options suppressions=$build_dir/tsan-suppressions.txt" \
             ctest --output-on-failure -j"$jobs" --timeout 2400 || status=1
     else
-        ctest --output-on-failure -j"$jobs" --timeout 2400 -E '^standalone_window_tests$' || status=1
+        ctest --output-on-failure -j"$jobs" --timeout 2400 -E '^standalone_(window|scenario)_tests$' || status=1
         LD_PRELOAD="$(x_library_preload)" ASAN_OPTIONS="$ASAN_OPTIONS verify_asan_link_order=0" \
-            ctest --output-on-failure --timeout 2400 -R '^standalone_window_tests$' --no-tests=ignore || status=1
+            ctest --output-on-failure --timeout 2400 -R '^standalone_(window|scenario)_tests$' --no-tests=ignore || status=1
     fi
     return $status
 }

@@ -31,6 +31,8 @@ std::string RunFolder::home() const { return (root / "home").string(); }
 
 std::string RunFolder::logPath(const std::string& name) const { return (root / (name + ".log")).string(); }
 
+std::string RunFolder::path(const std::string& name) const { return (root / name).string(); }
+
 juce::File RunFolder::settingsFile() const
 {
     return juce::File(home()).getChildFile(".Veltrane").getChildFile("Veltrane.settings");

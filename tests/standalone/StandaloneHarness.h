@@ -28,6 +28,8 @@ public:
 
     std::string home() const;
     std::string logPath(const std::string& name) const;
+    // A file or folder of that name beside the HOME.
+    std::string path(const std::string& name) const;
     // Where the framework keeps the program's settings on Linux for the name "Veltrane".
     juce::File settingsFile() const;
 

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -129,6 +130,57 @@ bool clickOpensWindow(const std::string& displayName, const std::string& title, 
         XTestFakeButtonEvent(display.get(), Button1, False, CurrentTime);
         XFlush(display.get());
         if (waitFor(attemptWait, [&] { return viewableTopLevelWindows(display.get()) > before; }))
+            return true;
+    }
+    return false;
+}
+
+std::optional<WindowBox> waitForWindowBox(const std::string& displayName, const std::string& title,
+                                          std::chrono::milliseconds bound)
+{
+    const auto display = openDisplay(displayName);
+    if (display == nullptr)
+        return std::nullopt;
+    const auto root = DefaultRootWindow(display.get());
+    std::optional<WindowBox> box;
+    waitFor(bound, [&] {
+        const auto window = findWindow(display.get(), root, title);
+        XWindowAttributes attributes;
+        if (window == 0 || XGetWindowAttributes(display.get(), window, &attributes) == 0)
+            return false;
+        WindowBox found;
+        ::Window child = 0;
+        XTranslateCoordinates(display.get(), window, root, 0, 0, &found.x, &found.y, &child);
+        found.width = attributes.width;
+        found.height = attributes.height;
+        box = found;
+        return true;
+    });
+    return box;
+}
+
+bool clickOpensTitledWindow(const std::string& displayName, int x, int y, const std::string& title,
+                            std::chrono::milliseconds bound)
+{
+    const auto display = openDisplay(displayName);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension(display.get(), &eventBase, &errorBase, &major, &minor))
+        return false;
+    const auto root = DefaultRootWindow(display.get());
+    constexpr auto restAndHold = std::chrono::milliseconds(120);
+    constexpr auto attemptWait = std::chrono::milliseconds(1000);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), x, y, CurrentTime);
+        XSync(display.get(), False);
+        std::this_thread::sleep_for(restAndHold);
+        XTestFakeButtonEvent(display.get(), Button1, True, CurrentTime);
+        XSync(display.get(), False);
+        std::this_thread::sleep_for(restAndHold);
+        XTestFakeButtonEvent(display.get(), Button1, False, CurrentTime);
+        XSync(display.get(), False);
+        if (waitFor(attemptWait, [&] { return findWindow(display.get(), root, title) != 0; }))
             return true;
     }
     return false;
