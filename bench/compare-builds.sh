@@ -13,7 +13,7 @@
 #   the build tree's path put in place of every {build} in ARGS. Several benchmarks, each after its own --, run
 #   in every round one after the other, each old then new (a benchmark and its baseline measured in one run).
 #
-# Example: bench/compare-builds.sh -r 4 -g '^\| all \|' /work/old/build build -- \
+# Example: bench/compare-builds.sh -r 4 -g '^\| all \|' ../veltrane-old/build build -- \
 #              bench/processor/processor_bench --sections steady --configs all --rates 48000 --blocks 128 --cpu 6
 set -euo pipefail
 

@@ -43,11 +43,11 @@ TEST_F(PedalDetail, LayoutForFourAndThreeKnobs)
     };
     for (const auto row : { Row { 0, 96 }, Row { 1, 128 }, Row { 14, 96 }, Row { 11, 128 } })
     {
-        const auto& spec = pedalCatalogue()[row.pedal];
-        SCOPED_TRACE(spec.title);
+        const auto& pedal = pedalCatalogue()[row.pedal];
+        SCOPED_TRACE(pedal.title);
         auto& d = open(row.pedal);
         ASSERT_TRUE(d.isVisible());
-        ASSERT_EQ(d.knobs.size(), (int) spec.knobs.size());
+        ASSERT_EQ(d.knobs.size(), (int) pedal.knobs.size());
         ASSERT_EQ(d.labels.size(), d.knobs.size());
         ASSERT_EQ(d.attachments.size(), d.knobs.size());
         EXPECT_EQ(d.closeButton.getBounds(), R(1044, 210, 24, 24));
@@ -57,9 +57,9 @@ TEST_F(PedalDetail, LayoutForFourAndThreeKnobs)
             const int columnX = 670 + i * row.columnWidth;
             EXPECT_EQ(d.labels.getUnchecked(i)->getBounds(), R(columnX + 8, 258, row.columnWidth - 16, 16)) << i;
             EXPECT_EQ(d.knobs.getUnchecked(i)->getBounds(), R(columnX + 8, 274, row.columnWidth - 16, 268)) << i;
-            EXPECT_EQ(d.labels.getUnchecked(i)->getText(), spec.knobs[(std::size_t) i].label);
+            EXPECT_EQ(d.labels.getUnchecked(i)->getText(), pedal.knobs[(std::size_t) i].label);
         }
-        EXPECT_EQ(d.title, spec.title);
+        EXPECT_EQ(d.title, pedal.title);
         d.close();
     }
 }
@@ -189,10 +189,10 @@ juce::MemoryBlock pictureOf(int w, int h)
 TEST_F(PedalDetail, PictureFitsItsBoxKeepingItsShape)
 {
     const auto wide = pictureOf(400, 200);
-    auto spec = pedalCatalogue()[5];
-    spec.imageData = wide.getData();
-    spec.imageSize = (int) wide.getSize();
-    content.openPedalDetail(spec);
+    auto pedal = pedalCatalogue()[5];
+    pedal.imageData = wide.getData();
+    pedal.imageSize = (int) wide.getSize();
+    content.openPedalDetail(pedal);
     // The box is (466, 258, 180, 248): 180 wide at scale 0.45 is 90 high, centred vertically.
     EXPECT_EQ(detail.getPictureBox(), R(466, 258, 180, 248));
     const auto area = detail.getPictureArea();

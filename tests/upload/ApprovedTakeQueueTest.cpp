@@ -20,14 +20,14 @@ juce::StringArray titles(const std::vector<recording::TakeManifest>& takes)
 
 TEST_F(UploadFixture, OnlyCompleteApprovedTakesWithSomethingLeftToSendWait)
 {
-    const auto make = [&](const char* name, std::function<void(TakeSpec&)> edit = {},
+    const auto make = [&](const char* name, std::function<void(TakeSetup&)> edit = {},
                           std::function<void(recording::TakeManifest&)> after = {}) {
-        TakeSpec spec;
-        spec.folderName = name;
-        spec.title = name;
+        TakeSetup setup;
+        setup.folderName = name;
+        setup.title = name;
         if (edit)
-            edit(spec);
-        auto m = makeTake(spec);
+            edit(setup);
+        auto m = makeTake(setup);
         if (after)
         {
             after(m);
@@ -74,17 +74,17 @@ TEST_F(UploadFixture, OnlyCompleteApprovedTakesWithSomethingLeftToSendWait)
 
 TEST_F(UploadFixture, TakesQueueByTheirCreationTextWhateverTheirFolders)
 {
-    TakeSpec a;
+    TakeSetup a;
     a.folderName = "a-later";
     a.title = "later";
     a.createdAt = "2026-10-25T02:50:00.000+02:00";
     makeTake(a);
-    TakeSpec b;
+    TakeSetup b;
     b.folderName = "b-earlier";
     b.title = "earlier";
     b.createdAt = "2026-10-25T02:20:00.000+01:00"; // an hour later in fact, after the clocks went back
     makeTake(b);
-    TakeSpec c;
+    TakeSetup c;
     c.folderName = "c-first";
     c.title = "first";
     c.createdAt = "2026-01-01T00:00:00.000+00:00";

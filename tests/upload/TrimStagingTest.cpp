@@ -49,10 +49,10 @@ TEST(TrimRange, SecondsToSamples)
 
 TEST_F(UploadFixture, CopiesAreCutOnTheShortestStemAndKeepTheStemsFormat)
 {
-    TakeSpec spec;
-    spec.sampleRate = 44100.0;
-    spec.stems = { { "dry", 88200, 1, 44100.0 }, { "wet", 90000, 2, 44100.0 }, { "backing", 88000, 2, 44100.0 } };
-    auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.sampleRate = 44100.0;
+    setup.stems = { { "dry", 88200, 1, 44100.0 }, { "wet", 90000, 2, 44100.0 }, { "backing", 88000, 2, 44100.0 } };
+    auto take = makeTake(setup);
     take.trim = recording::TakeManifest::Trim { 0.5, 0.0 };
     rewrite(take);
 
@@ -178,9 +178,9 @@ TEST_F(UploadFixture, StagingFallsBackWithTheReason)
 TEST_F(UploadFixture, ATrimmedTakeSendsItsCopiesAndCleansUp)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.stems = { { "dry", 9600 }, { "wet", 9600 } };
-    auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry", 9600 }, { "wet", 9600 } };
+    auto take = makeTake(setup);
     take.trim = recording::TakeManifest::Trim { 0.05, 0.15 };
     take.grid = recording::TakeManifest::Grid { 120.0, 4, 1, 0.5, false };
     rewrite(take);
@@ -214,17 +214,17 @@ TEST_F(UploadFixture, ATrimmedTakeSendsItsCopiesAndCleansUp)
 TEST_F(UploadFixture, FallbacksUploadTheWholeTakeWithANote)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.folderName = "with-video";
-    spec.stems = { { "dry" }, { "video" } };
-    auto video = makeTake(spec);
+    TakeSetup setup;
+    setup.folderName = "with-video";
+    setup.stems = { { "dry" }, { "video" } };
+    auto video = makeTake(setup);
     video.trim = recording::TakeManifest::Trim { 0.01, 0.0 };
     rewrite(video);
 
-    spec.folderName = "trim-too-late";
-    spec.createdAt = "2026-03-01T00:00:00.000+00:00";
-    spec.stems = { { "dry" } };
-    auto empty = makeTake(spec);
+    setup.folderName = "trim-too-late";
+    setup.createdAt = "2026-03-01T00:00:00.000+00:00";
+    setup.stems = { { "dry" } };
+    auto empty = makeTake(setup);
     empty.trim = recording::TakeManifest::Trim { 10.0, 0.0 };
     rewrite(empty);
 
@@ -248,9 +248,9 @@ TEST_F(UploadFixture, FallbacksUploadTheWholeTakeWithANote)
 TEST_F(UploadFixture, AJobDroppedWhileStagedKeepsItsCopiesUntilTheTakeIsStagedAgain)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    auto take = makeTake(setup);
     take.trim = recording::TakeManifest::Trim { 0.01, 0.0 };
     rewrite(take);
     fake.script("POST", "/api/content/takes", Reply::empty(404));
@@ -265,7 +265,7 @@ TEST_F(UploadFixture, AJobDroppedWhileStagedKeepsItsCopiesUntilTheTakeIsStagedAg
     EXPECT_FALSE(staging.get().getChildFile(take.takeId).exists());
 
     // Switching off removes the copies of the job under way.
-    auto second = makeTake(TakeSpec { "second" });
+    auto second = makeTake(TakeSetup { "second" });
     second.trim = recording::TakeManifest::Trim { 0.01, 0.0 };
     rewrite(second);
     fake.script("POST", "/api/content/takes", Reply::hang());

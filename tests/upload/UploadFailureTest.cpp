@@ -64,11 +64,11 @@ TEST_P(FailureTable, RetryGiveUpOrBlock)
 {
     const auto& c = GetParam();
     linkAccount();
-    TakeSpec first;
+    TakeSetup first;
     first.folderName = "first";
     first.stems = { { "dry" } };
     const auto take = makeTake(first);
-    TakeSpec second;
+    TakeSetup second;
     second.folderName = "second";
     second.createdAt = "2026-01-02T10:00:00.000+00:00";
     second.stems = { { "dry" } };
@@ -146,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UploadFixture, RetriesWaitTwoThenEightThenThirtySeconds)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    makeTake(setup);
     fake.scriptSequence("POST", createPath,
                         { Reply::empty(503), Reply::empty(502), Reply::dropConnection(), Reply::json(201, "{}") });
     uploadAll();
@@ -158,9 +158,9 @@ TEST_F(UploadFixture, RetriesWaitTwoThenEightThenThirtySeconds)
 TEST_F(UploadFixture, AnUnreachableUploadAddressIsRetriedAndItsQueryNeverShows)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    const auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    const auto take = makeTake(setup);
     const auto address = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/upload/x?sig=SECRET123&exp=9";
     fake.script("POST", urlPath, Reply::json(200, "{\"upload_url\":\"" + address + "\"}"));
 
@@ -205,9 +205,9 @@ TEST_F(UploadFixture, OnlyAUsableUploadAddressGetsTheFile)
         SCOPED_TRACE(c.name);
         for (const auto& f : library.get().findChildFiles(juce::File::findDirectories, false))
             f.deleteRecursively();
-        TakeSpec spec;
-        spec.stems = { { "dry" } };
-        const auto take = makeTake(spec);
+        TakeSetup setup;
+        setup.stems = { { "dry" } };
+        const auto take = makeTake(setup);
         fake.clearLog();
         fake.script("POST", urlPath, Reply::json(200, c.reply));
         uploadAll();
@@ -248,10 +248,10 @@ TEST_F(UploadFixture, ACompleteConflictResendsTheMissingRolesOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TakeSpec spec;
-        spec.folderName = juce::String("conflict-") + c.name[0];
-        spec.stems = { { "dry" }, { "backing" } };
-        const auto other = makeTake(spec);
+        TakeSetup setup;
+        setup.folderName = juce::String("conflict-") + c.name[0];
+        setup.stems = { { "dry" }, { "backing" } };
+        const auto other = makeTake(setup);
         fake.scriptSequence("POST", "/api/content/takes/*/complete", c.replies);
         uploader->queueApprovedTakes();
         ASSERT_TRUE(awaitSettled());
@@ -264,9 +264,9 @@ TEST_F(UploadFixture, ACompleteConflictResendsTheMissingRolesOnce)
 TEST_F(UploadFixture, AShortLivedTokenIsRenewedBeforeTheStepGoesOut)
 {
     linkAccount(30000);
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    const auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    const auto take = makeTake(setup);
     uploadAll();
     EXPECT_EQ(fake.requestsTo("POST", "/api/device/refresh").size(), 1u);
     ASSERT_FALSE(retryDelays.empty());
@@ -282,9 +282,9 @@ TEST_F(UploadFixture, WhileTheRenewalHangsTheStepWaitsTwoEightThenEveryThirtySec
 {
     linkAccount(0);
     fake.script("POST", "/api/device/refresh", Reply::hang());
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    makeTake(setup);
     uploader->setAccepting(true);
     uploader->queueApprovedTakes();
     ASSERT_TRUE(pumpMessagesUntil([&] { return retryDelays.size() >= 5; }));
@@ -297,10 +297,10 @@ TEST_F(UploadFixture, WhileTheRenewalHangsTheStepWaitsTwoEightThenEveryThirtySec
 
 TEST_F(UploadFixture, WithoutAnAccountItWaitsBlockedAndGoesOnOnceLinked)
 {
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    const auto take = makeTake(spec);
-    TakeSpec other;
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    const auto take = makeTake(setup);
+    TakeSetup other;
     other.folderName = "other";
     other.stems = { { "dry" } };
     other.createdAt = "2026-02-01T00:00:00.000+00:00";
@@ -339,10 +339,10 @@ TEST_F(UploadFixture, RetryUploadsClearsABlockAndSendsOnlyWhatIsLeft)
     EXPECT_EQ(uploader->getStatusText(), noUploads);
 
     // Approving another take meanwhile queues nothing.
-    TakeSpec spec;
-    spec.folderName = "another";
-    spec.stems = { { "dry" } };
-    makeTake(spec);
+    TakeSetup setup;
+    setup.folderName = "another";
+    setup.stems = { { "dry" } };
+    makeTake(setup);
     fake.clearLog();
     uploader->queueApprovedTakes();
     pumpMessagesFor(50);
@@ -361,9 +361,9 @@ TEST_F(UploadFixture, AStepThatWaitedAtTheGateGivesUpAtItsFirstFailure)
 {
     linkAccount(0);
     fake.script("POST", "/api/device/refresh", Reply::hang());
-    TakeSpec spec;
-    spec.stems = { { "dry" } };
-    const auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.stems = { { "dry" } };
+    const auto take = makeTake(setup);
     uploader->setAccepting(true);
     uploader->queueApprovedTakes();
     ASSERT_TRUE(pumpMessagesUntil([&] { return retryDelays.size() >= 3; }));

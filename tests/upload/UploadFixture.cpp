@@ -37,24 +37,24 @@ void UploadFixture::TearDown()
     unsetenv("VELTRANE_API");
 }
 
-recording::TakeManifest UploadFixture::makeTake(const TakeSpec& spec)
+recording::TakeManifest UploadFixture::makeTake(const TakeSetup& setup)
 {
     recording::TakeManifest m;
-    m.folder = library.get().getChildFile(spec.folderName);
+    m.folder = library.get().getChildFile(setup.folderName);
     m.folder.createDirectory();
     m.takeId = recording::newTakeId();
-    m.title = spec.title;
-    m.slug = spec.folderName;
-    m.status = spec.status;
-    m.createdAt = spec.createdAt;
-    m.sampleRate = spec.sampleRate;
-    m.uploadState = spec.approved ? recording::TakeManifest::UploadState::approved
+    m.title = setup.title;
+    m.slug = setup.folderName;
+    m.status = setup.status;
+    m.createdAt = setup.createdAt;
+    m.sampleRate = setup.sampleRate;
+    m.uploadState = setup.approved ? recording::TakeManifest::UploadState::approved
                                   : recording::TakeManifest::UploadState::notApproved;
     juce::Random random(42);
-    for (const auto& stem : spec.stems)
+    for (const auto& stem : setup.stems)
     {
         const juce::String role(stem.role);
-        const auto name = spec.folderName + "-" + role + (role == "video" ? ".mov" : ".wav");
+        const auto name = setup.folderName + "-" + role + (role == "video" ? ".mov" : ".wav");
         const auto file = m.folder.getChildFile(name);
         if (role == "video" || stem.channels == 0)
         {

@@ -30,7 +30,7 @@ struct StemSpec
 };
 
 // A take as written to its folder: the stems (WAV, or raw bytes for "video" and for broken files) and take.json.
-struct TakeSpec
+struct TakeSetup
 {
     juce::String folderName = "take";
     juce::String title = "Verse idea";
@@ -56,7 +56,7 @@ protected:
     void TearDown() override;
 
     // Writes the take and returns its manifest as stored; edit it and call rewrite() for anything special.
-    recording::TakeManifest makeTake(const TakeSpec& spec = {});
+    recording::TakeManifest makeTake(const TakeSetup& setup = {});
     static void rewrite(const recording::TakeManifest& manifest);
 
     // Links the account with a token that lasts this long from the test clock's now.

@@ -146,11 +146,11 @@ TEST_F(UploadFixture, SwitchedOffItSendsNothingAndTellsNoOne)
 TEST_F(UploadFixture, VideoAndUnreadableStemsCommitWithoutADuration)
 {
     linkAccount();
-    TakeSpec spec;
-    spec.title = "";
-    spec.sampleRate = 0.0;
-    spec.stems = { { "dry" }, { "wet", 10, 0 }, { "video" } };
-    auto take = makeTake(spec);
+    TakeSetup setup;
+    setup.title = "";
+    setup.sampleRate = 0.0;
+    setup.stems = { { "dry" }, { "wet", 10, 0 }, { "video" } };
+    auto take = makeTake(setup);
     take.video = recording::TakeManifest::VideoMeta {};
     take.video->format = "mov";
     take.video->cropX = 0.1;
