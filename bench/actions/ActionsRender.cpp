@@ -7,6 +7,8 @@
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/TempHome.h"
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cstdlib>
@@ -16,20 +18,8 @@
 namespace
 {
 using namespace veltrane;
-
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-    std::cout << (ok ? "" : "FAILED ") << file.getFullPathName() << "\n";
-    return ok;
-}
-
-juce::Image snapshot(juce::Component& c, float scale = 1.0f)
-{
-    return c.createComponentSnapshot(c.getLocalBounds(), true, scale);
-}
+using veltrane::testing::snapshot;
+using veltrane::testing::writePng;
 
 void switchOn(VeltraneAudioProcessor& processor, const std::vector<const char*>& ids)
 {

@@ -27,28 +27,19 @@
     #include "support/VirtualDisplay.h"
 #endif
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 using namespace veltrane;
+using veltrane::testing::snapshot;
+using veltrane::testing::writePng;
 
 namespace
 {
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream(image, out);
-    std::printf("%s %s (%d x %d)\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8(), image.getWidth(),
-                image.getHeight());
-    return ok;
-}
-
-juce::Image snapshot(juce::Component& c) { return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f); }
-
 // Everything the link dialog talks to: the fake service, a client and a link state, with no browser started.
 struct LinkRig
 {

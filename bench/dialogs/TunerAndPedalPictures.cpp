@@ -8,6 +8,8 @@
 #include "support/MessagePump.h"
 #include "tuner/TonePlayer.h"
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cmath>
@@ -15,18 +17,10 @@
 
 namespace veltrane::bench
 {
+using testing::writePng;
+
 namespace
 {
-bool writePng(juce::Component& c, const juce::File& file)
-{
-    const auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
-    return ok;
-}
-
 // Plays the tone until the tuner shows the note, then lets the needle and the glow settle.
 bool tuneTo(tuner::TunerModal& tuner, testing::TonePlayer& player, float hz, int note)
 {

@@ -16,28 +16,19 @@
 #include "support/TempHome.h"
 #include "support/VirtualDisplay.h"
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 using namespace veltrane;
+using veltrane::testing::snapshot;
+using veltrane::testing::writePng;
 
 namespace
 {
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream(image, out);
-    std::printf("%s %s (%d x %d)\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8(), image.getWidth(),
-                image.getHeight());
-    return ok;
-}
-
-juce::Image snapshot(juce::Component& c) { return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f); }
-
 // The header has no background of its own; it is shown on the content's.
 juce::Image headerBand(juce::Component& content) { return snapshot(content).getClippedImage({ 0, 0, 1520, 72 }); }
 

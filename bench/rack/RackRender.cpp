@@ -6,6 +6,8 @@
 #include "engine/VeltraneAudioProcessor.h"
 #include "support/TempHome.h"
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cstdlib>
@@ -15,15 +17,8 @@
 namespace
 {
 using namespace veltrane;
-
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
-    std::cout << (ok ? "" : "FAILED ") << file.getFullPathName() << "\n";
-    return ok;
-}
+using veltrane::testing::snapshot;
+using veltrane::testing::writePng;
 
 bool renderRack(const juce::File& folder)
 {

@@ -10,28 +10,21 @@
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 
+#include "support/PictureFiles.h"
+
 #include <JuceHeader.h>
 
 #include <cmath>
 #include <cstdio>
 
 using namespace veltrane;
+using veltrane::testing::snapshot;
+using veltrane::testing::writePng;
 using namespace veltrane::recording;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-bool writePng(juce::Component& c, const juce::File& file)
-{
-    const auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream(image, out);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.getFullPathName().toRawUTF8());
-    return ok;
-}
 
 void writeStem(const juce::File& file, double seconds)
 {
